@@ -1,0 +1,111 @@
+// Reading numbers from answers, rounding them, and writing their texts.
+#include "services/Numbers.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace inbreed {
+
+std::int64_t RoundHalfEven(float value) {
+  // nearbyint rounds to the nearest, halves to even, under the default rounding mode.
+  return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(value)));
+}
+
+namespace {
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+std::string TextItem(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && IsBlank(line[start])) ++start;
+  std::size_t end = line.find(',', start);
+  if (end == std::string_view::npos) end = line.size();
+  return std::string(line.substr(start, end - start));
+}
+
+float NumberItem(std::string_view line) {
+  std::size_t i = 0;
+  while (i < line.size() && IsBlank(line[i])) ++i;
+  std::string number;
+  if (i < line.size() && (line[i] == '+' || line[i] == '-')) number += line[i++];
+  std::size_t digits = 0;
+  while (i < line.size() && IsDigit(line[i])) number += line[i++], ++digits;
+  if (i < line.size() && line[i] == '.') {
+    number += line[i++];
+    while (i < line.size() && IsDigit(line[i])) number += line[i++], ++digits;
+  }
+  if (digits == 0) return 0.0f;
+  // An exponent counts only when at least one digit follows the letter (and its sign).
+  if (i < line.size() && (line[i] == 'E' || line[i] == 'e' || line[i] == 'D' || line[i] == 'd')) {
+    std::size_t j = i + 1;
+    std::string exponent = "e";
+    if (j < line.size() && (line[j] == '+' || line[j] == '-')) exponent += line[j++];
+    std::size_t exponentDigits = 0;
+    while (j < line.size() && IsDigit(line[j])) exponent += line[j++], ++exponentDigits;
+    if (exponentDigits > 0) number += exponent;
+  }
+  return std::strtof(number.c_str(), nullptr);
+}
+
+DecimalDigits RoundedDecimal(float value, int decimals) {
+  DecimalDigits result;
+  result.negative = std::signbit(value);
+  // glibc prints the exact decimal expansion; 160 places cover every float, down to 2^-149.
+  char buffer[240];
+  std::snprintf(buffer, sizeof buffer, "%.160f", std::fabs(static_cast<double>(value)));
+  std::string text(buffer);
+  std::size_t point = text.find('.');
+  std::string integerPart = text.substr(0, point);
+  std::string fraction = text.substr(point + 1);
+  std::string kept = integerPart + fraction.substr(0, decimals);
+  bool roundUp = fraction[decimals] >= '5';
+  if (roundUp) {
+    int k = static_cast<int>(kept.size()) - 1;
+    while (k >= 0 && kept[k] == '9') kept[k--] = '0';
+    if (k < 0) kept.insert(kept.begin(), '1');
+    else ++kept[k];
+  }
+  std::string whole = kept.substr(0, kept.size() - decimals);
+  std::size_t firstNonZero = whole.find_first_not_of('0');
+  result.integerDigits = firstNonZero == std::string::npos ? "" : whole.substr(firstNonZero);
+  result.fractionDigits = kept.substr(kept.size() - decimals);
+  bool zero = result.integerDigits.empty() && result.fractionDigits.find_first_not_of('0') == std::string::npos;
+  if (zero) result.negative = false;  // a value that rounds to zero shows no sign
+  return result;
+}
+
+std::string NumberText(double value) {
+  std::string sign = std::signbit(value) && value != 0.0 ? "-" : " ";
+  double magnitude = std::fabs(value);
+  if (magnitude == std::floor(magnitude) && magnitude < 1e16) {
+    char digits[32];
+    std::snprintf(digits, sizeof digits, "%.0f", magnitude);
+    return sign + digits + " ";
+  }
+  // Not a whole number: up to seven significant digits, as a single-precision value carries.
+  char digits[48];
+  std::snprintf(digits, sizeof digits, "%.7G", magnitude);
+  std::string text = digits;
+  if (text.find('E') == std::string::npos && text.find('.') != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+  }
+  return sign + text + " ";
+}
+
+std::string NumberText(float value) { return NumberText(static_cast<double>(value)); }
+
+std::string PackNumber8(float value) {
+  double number = value;
+  std::uint64_t bits;
+  std::memcpy(&bits, &number, 8);
+  std::string packed(8, '\0');
+  for (int i = 0; i < 8; ++i) packed[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return packed;
+}
+
+}  // namespace inbreed

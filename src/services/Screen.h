@@ -1,0 +1,46 @@
+// The 80x25 text screen the program writes to: a character code and a colour pair per cell, and a cursor.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace inbreed {
+
+struct Cell {
+  unsigned char code = ' ';
+  unsigned char foreground = 7;
+  unsigned char background = 0;
+  bool operator==(const Cell&) const = default;
+};
+
+class Screen {
+ public:
+  static constexpr int Lines = 25;
+  static constexpr int Columns = 80;
+
+  Screen();
+
+  const Cell& At(int line, int column) const { return cells_[line][column]; }  // both from 0
+  Cell& At(int line, int column) { return cells_[line][column]; }
+
+  // The cursor, counted from 0.
+  int line = 0;
+  int column = 0;
+  unsigned char foreground = 7;
+  unsigned char background = 0;
+
+  void Clear();
+  void ScrollUp();  // lines 1 to 24 move up by one; line 25 stays
+  // The text of a line (from 1) with trailing blanks removed; codes 25 and 26 as arrows, 0 as a blank.
+  std::string LineText(int lineNumber) const;
+  // The same, byte for byte as the cells hold the codes, trailing blanks kept.
+  std::string LineCodes(int lineNumber) const;
+
+ private:
+  std::array<std::array<Cell, Columns>, Lines> cells_;
+};
+
+// The display's character for a code, as UTF-8 (code page 437 for the codes that are not plain ASCII).
+std::string DisplayCharacter(unsigned char code);
+
+}  // namespace inbreed
