@@ -28,6 +28,12 @@ std::string EncodePedigreeRecord(float position, std::string_view animal, std::s
   return bytes;
 }
 
+PedigreeFields MapPedigreeFields(RecordFiles& files, int file) {
+  std::vector<FieldView> views =
+      files.MapFields(file, std::vector<int>(PedigreeRecord::FieldWidths.begin(), PedigreeRecord::FieldWidths.end()));
+  return PedigreeFields{views[0], views[1], views[2], views[3]};
+}
+
 PedigreeRecord DecodePedigreeRecord(std::string_view bytes) {
   std::string full(bytes.substr(0, PedigreeRecord::Length));
   full.resize(PedigreeRecord::Length, '\0');

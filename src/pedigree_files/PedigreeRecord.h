@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "services/RecordFiles.h"
+
 namespace inbreed {
 
 struct PedigreeRecord {
@@ -28,6 +30,12 @@ std::string EncodePedigreeRecord(float position, std::string_view animal, std::s
                                  std::string_view dam);
 // A record read from up to 70 bytes; missing bytes read as zero bytes.
 PedigreeRecord DecodePedigreeRecord(std::string_view bytes);
+
+// The four field views of a pedigree record in an open record-file slot.
+struct PedigreeFields {
+  FieldView number, animal, sire, dam;
+};
+PedigreeFields MapPedigreeFields(RecordFiles& files, int file);
 
 // File names and file numbers of the pedigree file and the work file used in a rebuild.
 constexpr std::string_view PedigreeExtension = ".INB";

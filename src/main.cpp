@@ -1,0 +1,35 @@
+// inbreed: the options, then the interactive program.
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+#include "frame/Startup.h"
+
+int main(int argc, char** argv) {
+  // A printer command that has gone away must show as a write error, not end the program.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  inbreed::StartupOptions options;
+  CLI::App app{"inbreed: inbreeding coefficients and additive relationships of animal pedigrees."};
+  app.add_option("--dir", options.directory, "Work in DIR instead of the current directory")->type_name("DIR");
+  app.add_option("--printer", options.printer,
+                 "Printer output: a file (appended to) or |command (default: $INBREED_PRINTER, else PRINTER.TXT)")
+      ->type_name("DEST");
+  app.add_option("--dump-screen", options.dumpScreen, "When the program ends, write the 25 screen lines to FILE")
+      ->type_name("FILE");
+  app.add_flag("--line-mode", options.lineMode,
+               "One answer per input line, the screen's text to standard output (the default when input is not a terminal)");
+  app.set_version_flag("--version", "inbreed " INBREED_VERSION);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
+  } catch (const CLI::ParseError& error) {
+    std::cerr << "inbreed: " << error.what() << "\n" << app.help();
+    return 2;
+  }
+  return inbreed::RunInteractive(options);
+}

@@ -1,0 +1,8 @@
+// FileAddition: not built yet; the menu's reset step comes next.
+#include "frame/Routines.h"
+
+namespace inbreed {
+
+void FileAddition(Program&) {}
+
+}  // namespace inbreed

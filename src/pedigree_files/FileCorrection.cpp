@@ -1,0 +1,8 @@
+// FileCorrection: not built yet; the menu's reset step comes next.
+#include "frame/Routines.h"
+
+namespace inbreed {
+
+void FileCorrection(Program&) {}
+
+}  // namespace inbreed

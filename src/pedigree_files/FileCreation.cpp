@@ -1,0 +1,8 @@
+// FileCreation: not built yet; the menu's reset step comes next.
+#include "frame/Routines.h"
+
+namespace inbreed {
+
+void FileCreation(Program&) {}
+
+}  // namespace inbreed

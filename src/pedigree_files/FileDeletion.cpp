@@ -1,0 +1,8 @@
+// FileDeletion: not built yet; the menu's reset step comes next.
+#include "frame/Routines.h"
+
+namespace inbreed {
+
+void FileDeletion(Program&) {}
+
+}  // namespace inbreed

@@ -1,0 +1,8 @@
+// FileExpansion: not built yet; the menu's reset step comes next.
+#include "frame/Routines.h"
+
+namespace inbreed {
+
+void FileExpansion(Program&) {}
+
+}  // namespace inbreed

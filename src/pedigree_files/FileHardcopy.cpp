@@ -1,0 +1,8 @@
+// FileHardcopy: not built yet; the menu's reset step comes next.
+#include "frame/Routines.h"
+
+namespace inbreed {
+
+void FileHardcopy(Program&) {}
+
+}  // namespace inbreed

@@ -1,0 +1,120 @@
+// Drawing the screen model with ncursesw and turning its keys into the line editor's keys.
+#include "services/CursesTerminal.h"
+
+#include <curses.h>
+#include <poll.h>
+
+#include <cerrno>
+#include <clocale>
+#include <string>
+
+#include "services/ServiceError.h"
+#include "services/SignalWatch.h"
+
+namespace inbreed {
+
+namespace {
+// The text-mode colour numbers 0 to 7 in curses terms (the PC orders blue and red the other way).
+constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+short PairFor(int foreground, int background) {
+  return static_cast<short>(1 + (foreground & 7) * 8 + (background & 7));
+}
+}  // namespace
+
+CursesTerminal::CursesTerminal(SignalWatch* signals) : signals_(signals) {
+  std::setlocale(LC_ALL, "");
+  initscr();
+  if (!Fits()) {
+    endwin();
+    throw TerminalTooSmall();
+  }
+  cbreak();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  set_escdelay(25);
+  if (has_colors()) {
+    start_color();
+    if (COLOR_PAIRS > 64) {
+      colours_ = true;
+      for (int f = 0; f < 8; ++f)
+        for (int b = 0; b < 8; ++b) init_pair(PairFor(f, b), CursesColour[f], CursesColour[b]);
+    }
+  }
+}
+
+CursesTerminal::~CursesTerminal() { endwin(); }
+
+bool CursesTerminal::Fits() const { return COLS >= Screen::Columns && LINES >= Screen::Lines - 1; }
+
+void CursesTerminal::Show(const Screen& screen) {
+  if (!Fits()) {
+    erase();
+    mvaddstr(0, 0, "Please enlarge the window to 80x24.");
+    refresh();
+    return;
+  }
+  int lines = LINES < Screen::Lines ? LINES : Screen::Lines;
+  for (int line = 0; line < lines; ++line) {
+    for (int column = 0; column < Screen::Columns; ++column) {
+      const Cell& cell = screen.At(line, column);
+      attr_t attributes = A_NORMAL;
+      if (cell.foreground & 8) attributes |= A_BOLD;
+      if (cell.foreground & 16) attributes |= A_BLINK;
+      if (colours_) {
+        attrset(attributes | COLOR_PAIR(PairFor(cell.foreground, cell.background)));
+      } else {
+        // Without colours, anything on a non-black background shows in reverse.
+        attrset(attributes | ((cell.background & 7) != 0 ? A_REVERSE : A_NORMAL));
+      }
+      mvaddstr(line, column, DisplayCharacter(cell.code).c_str());
+    }
+  }
+  attrset(A_NORMAL);
+  int line = screen.line < lines ? screen.line : lines - 1;
+  move(line, screen.column);
+  refresh();
+}
+
+int CursesTerminal::ReadKey(const Screen& screen) {
+  Show(screen);
+  for (;;) {
+    struct pollfd waits[2] = {{0, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
+    if (poll(waits, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      throw InputEnded{};
+    }
+    if (signals_ && (waits[1].revents & POLLIN)) signals_->EndIfSignalled();
+    if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw InputEnded{};
+    if (!(waits[0].revents & POLLIN)) continue;
+    wint_t key;
+    int kind = get_wch(&key);
+    if (kind == ERR) continue;
+    if (kind == KEY_CODE_YES) {
+      switch (key) {
+        case KEY_RESIZE:
+          clear();
+          Show(screen);
+          continue;
+        case KEY_BACKSPACE:
+          return Key::Backspace;
+        case KEY_LEFT:
+          return Key::Left;
+        case KEY_ENTER:
+          return Key::Enter;
+        default:
+          return Key::Other;
+      }
+    }
+    if (key == '\r' || key == '\n') return Key::Enter;
+    if (key == 127 || key == 8) return Key::Backspace;
+    if (key == 27) return Key::Escape;
+    if (key >= 32 && key <= 126) return static_cast<int>(key);
+    return Key::Other;
+  }
+}
+
+void CursesTerminal::Beep() { beep(); }
+
+}  // namespace inbreed

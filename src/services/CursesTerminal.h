@@ -1,0 +1,36 @@
+// The real terminal, through ncursesw: draws the screen model, reads keys, sounds the bell,
+// and restores the terminal whenever the program ends.
+#pragma once
+
+#include <stdexcept>
+
+#include "services/Terminal.h"
+
+namespace inbreed {
+
+class SignalWatch;
+
+// The terminal is smaller than the 80 columns and 24 lines the program needs.
+struct TerminalTooSmall : std::runtime_error {
+  TerminalTooSmall()
+      : std::runtime_error("inbreed needs a terminal of at least 80 columns and 24 lines; please enlarge the window.") {}
+};
+
+class CursesTerminal : public Terminal {
+ public:
+  explicit CursesTerminal(SignalWatch* signals);  // throws TerminalTooSmall
+  ~CursesTerminal() override;
+  CursesTerminal(const CursesTerminal&) = delete;
+  CursesTerminal& operator=(const CursesTerminal&) = delete;
+
+  int ReadKey(const Screen& screen) override;
+  void Beep() override;
+  void Show(const Screen& screen) override;
+
+ private:
+  bool Fits() const;
+  SignalWatch* signals_;
+  bool colours_ = false;
+};
+
+}  // namespace inbreed

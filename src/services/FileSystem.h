@@ -1,0 +1,53 @@
+// The file system as the record-file services see it: a real one over POSIX calls, and a seam for tests.
+// Every failure arrives as a ServiceError with its error number.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace inbreed {
+
+struct DirectoryEntry {
+  std::string name;
+  bool isDirectory = false;
+  bool isRegularFile = false;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // Opens a file for reading and writing, creating an empty one when it is missing.
+  virtual int Open(const std::string& path) = 0;
+  // Reads up to `size` bytes at `offset`; returns how many were there.
+  virtual std::size_t Read(int handle, std::uint64_t offset, char* data, std::size_t size) = 0;
+  virtual void Write(int handle, std::uint64_t offset, const char* data, std::size_t size) = 0;
+  virtual void Truncate(int handle, std::uint64_t length) = 0;
+  virtual std::uint64_t Length(int handle) = 0;
+  virtual void Flush(int handle) = 0;  // to the disk
+  virtual void Close(int handle) = 0;
+  virtual void Remove(const std::string& path) = 0;
+  // Gives a file a new name; with `replace` an existing file of that name is replaced in one step.
+  virtual void Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  virtual void FlushDirectory(const std::string& directory) = 0;
+  virtual std::vector<DirectoryEntry> List(const std::string& directory) = 0;
+  virtual std::uint64_t FreeBytes(const std::string& directory) = 0;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  int Open(const std::string& path) override;
+  std::size_t Read(int handle, std::uint64_t offset, char* data, std::size_t size) override;
+  void Write(int handle, std::uint64_t offset, const char* data, std::size_t size) override;
+  void Truncate(int handle, std::uint64_t length) override;
+  std::uint64_t Length(int handle) override;
+  void Flush(int handle) override;
+  void Close(int handle) override;
+  void Remove(const std::string& path) override;
+  void Rename(const std::string& from, const std::string& to, bool replace) override;
+  void FlushDirectory(const std::string& directory) override;
+  std::vector<DirectoryEntry> List(const std::string& directory) override;
+  std::uint64_t FreeBytes(const std::string& directory) override;
+};
+
+}  // namespace inbreed

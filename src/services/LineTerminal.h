@@ -1,0 +1,41 @@
+// The line terminal, for scripts and tests: each input line is one answer, and standard output gets
+// the screen's text as a teletype shows it (line ends, a form feed for every cleared screen, no escapes).
+#pragma once
+
+#include <string>
+
+#include "services/Terminal.h"
+
+namespace inbreed {
+
+class SignalWatch;
+
+class LineTerminal : public Terminal {
+ public:
+  LineTerminal(int inputFd, int outputFd, SignalWatch* signals);
+  ~LineTerminal() override;
+
+  int ReadKey(const Screen& screen) override;
+  void Beep() override {}
+  void Written(unsigned char code) override;
+  void LineEnded() override;
+  void Cleared() override;
+  void Moved(int line, int column) override;
+  void Show(const Screen&) override { Flush(); }
+
+ private:
+  bool ReadLine();  // the next input line into pending_; false at the end of input
+  void Flush();
+
+  int inputFd_, outputFd_;
+  SignalWatch* signals_;
+  std::string input_;  // bytes read but not yet taken as lines
+  bool inputEnded_ = false;
+  std::string pending_;  // the answer being typed
+  std::size_t next_ = 0;
+  bool typing_ = false;
+  std::string output_;
+  bool atLineStart_ = true;
+};
+
+}  // namespace inbreed

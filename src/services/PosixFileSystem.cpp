@@ -1,0 +1,126 @@
+// The real file system, with operating-system errors turned into error numbers.
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "services/FileSystem.h"
+#include "services/ServiceError.h"
+
+namespace inbreed {
+
+namespace {
+[[noreturn]] void Fail() { throw ServiceError(FileErrorNumber(errno)); }
+}  // namespace
+
+int PosixFileSystem::Open(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) Fail();
+  struct stat status;
+  if (::fstat(fd, &status) == 0 && !S_ISREG(status.st_mode)) {
+    ::close(fd);
+    throw ServiceError(Error::PathFileAccessError);
+  }
+  return fd;
+}
+
+std::size_t PosixFileSystem::Read(int handle, std::uint64_t offset, char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pread(handle, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail();
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+void PosixFileSystem::Write(int handle, std::uint64_t offset, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::pwrite(handle, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      Fail();
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void PosixFileSystem::Truncate(int handle, std::uint64_t length) {
+  if (::ftruncate(handle, static_cast<off_t>(length)) != 0) Fail();
+}
+
+std::uint64_t PosixFileSystem::Length(int handle) {
+  struct stat status;
+  if (::fstat(handle, &status) != 0) Fail();
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+void PosixFileSystem::Flush(int handle) {
+  if (::fsync(handle) != 0) Fail();
+}
+
+void PosixFileSystem::Close(int handle) {
+  if (::close(handle) != 0 && errno != EINTR) Fail();
+}
+
+void PosixFileSystem::Remove(const std::string& path) {
+  if (::unlink(path.c_str()) != 0) {
+    if (errno == ENOENT) throw ServiceError(Error::FileNotFound);
+    Fail();
+  }
+}
+
+void PosixFileSystem::Rename(const std::string& from, const std::string& to, bool replace) {
+  int result = replace ? ::rename(from.c_str(), to.c_str())
+                       : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+  if (result != 0) {
+    if (errno == ENOENT && ::access(from.c_str(), F_OK) != 0) throw ServiceError(Error::FileNotFound);
+    Fail();
+  }
+}
+
+void PosixFileSystem::FlushDirectory(const std::string& directory) {
+  int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) Fail();
+  int result = ::fsync(fd);
+  int error = errno;
+  ::close(fd);
+  if (result != 0) throw ServiceError(FileErrorNumber(error));
+}
+
+std::vector<DirectoryEntry> PosixFileSystem::List(const std::string& directory) {
+  std::string path = directory.empty() ? "." : directory;
+  DIR* dir = ::opendir(path.c_str());
+  if (!dir) Fail();
+  std::vector<DirectoryEntry> entries;
+  while (struct dirent* entry = ::readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat status;
+    DirectoryEntry listed{name, false, false};
+    if (::stat((path + "/" + name).c_str(), &status) == 0) {
+      listed.isDirectory = S_ISDIR(status.st_mode);
+      listed.isRegularFile = S_ISREG(status.st_mode);
+    }
+    entries.push_back(listed);
+  }
+  ::closedir(dir);
+  return entries;
+}
+
+std::uint64_t PosixFileSystem::FreeBytes(const std::string& directory) {
+  struct statvfs status;
+  if (::statvfs(directory.empty() ? "." : directory.c_str(), &status) != 0) Fail();
+  return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
+}  // namespace inbreed

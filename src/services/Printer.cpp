@@ -1,0 +1,132 @@
+// The printer's wrap rule, and the device sink that writes to a file or a command's input.
+#include "services/Printer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "services/ServiceError.h"
+
+namespace inbreed {
+
+void Printer::SendLineEnd() {
+  sink_.Send('\r');
+  sink_.Send('\n');
+  column_ = 0;
+}
+
+void Printer::PrinterText(std::string_view text) {
+  if (column_ + static_cast<int>(text.size()) > LineWidth) SendLineEnd();
+  for (char c : text) {
+    sink_.Send(c);
+    if (++column_ == LineWidth) SendLineEnd();
+  }
+}
+
+void Printer::PrinterNewLine() { SendLineEnd(); }
+
+void Printer::PrinterTabTo(int column) {
+  if (column < 1 || column > LineWidth) throw ServiceError(Error::IllegalFunctionCall);
+  if (column_ > column - 1) SendLineEnd();
+  while (column_ < column - 1) {
+    sink_.Send(' ');
+    ++column_;
+  }
+}
+
+std::vector<std::string> CommandWords(std::string_view command) {
+  std::vector<std::string> words;
+  std::string word;
+  for (char c : command) {
+    if (c == ' ' || c == '\t') {
+      if (!word.empty()) words.push_back(word), word.clear();
+    } else {
+      word += c;
+    }
+  }
+  if (!word.empty()) words.push_back(word);
+  return words;
+}
+
+DevicePrinterSink::DevicePrinterSink(std::string destination, int timeoutMilliseconds)
+    : destination_(std::move(destination)), timeoutMilliseconds_(timeoutMilliseconds) {}
+
+DevicePrinterSink::~DevicePrinterSink() {
+  if (fd_ >= 0) ::close(fd_);
+  if (child_ > 0) {
+    int status;
+    ::waitpid(child_, &status, 0);
+  }
+}
+
+void DevicePrinterSink::Start() {
+  if (!destination_.empty() && destination_[0] == '|') {
+    std::vector<std::string> words = CommandWords(destination_.substr(1));
+    if (words.empty()) throw ServiceError(Error::DeviceTimeout);
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0) throw ServiceError(Error::DeviceTimeout);
+    // A command that cannot be started tells the parent through a second pipe that closes on exec.
+    int startEnds[2];
+    if (::pipe2(startEnds, O_CLOEXEC) != 0) {
+      ::close(pipeEnds[0]), ::close(pipeEnds[1]);
+      throw ServiceError(Error::DeviceTimeout);
+    }
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = ::fork();
+    if (child == 0) {
+      ::dup2(pipeEnds[0], 0);
+      int devnull = ::open("/dev/null", O_WRONLY);
+      if (devnull >= 0) ::dup2(devnull, 1);
+      ::execvp(argv[0], argv.data());
+      char failed = 1;
+      [[maybe_unused]] ssize_t ignored = ::write(startEnds[1], &failed, 1);
+      ::_exit(127);
+    }
+    ::close(pipeEnds[0]);
+    ::close(startEnds[1]);
+    if (child < 0) {
+      ::close(pipeEnds[1]), ::close(startEnds[0]);
+      throw ServiceError(Error::DeviceTimeout);
+    }
+    char failed = 0;
+    ssize_t n = ::read(startEnds[0], &failed, 1);
+    ::close(startEnds[0]);
+    child_ = child;
+    if (n == 1) {
+      ::close(pipeEnds[1]);
+      throw ServiceError(Error::DeviceTimeout);
+    }
+    fd_ = pipeEnds[1];
+  } else {
+    fd_ = ::open(destination_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd_ < 0) throw ServiceError(Error::DeviceTimeout);
+  }
+  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+}
+
+void DevicePrinterSink::Send(char character) {
+  if (fd_ < 0) Start();
+  for (;;) {
+    ssize_t n = ::write(fd_, &character, 1);
+    if (n == 1) return;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd wait{fd_, POLLOUT, 0};
+      int ready = ::poll(&wait, 1, timeoutMilliseconds_);
+      if (ready == 0) throw ServiceError(Error::DeviceTimeout);
+      if (ready > 0 && (wait.revents & POLLOUT)) continue;
+      if (ready < 0 && errno == EINTR) continue;
+      throw ServiceError(Error::DeviceIOError);
+    }
+    if (n < 0 && errno == ENOSPC) throw ServiceError(Error::OutOfPaper);
+    throw ServiceError(Error::DeviceIOError);
+  }
+}
+
+}  // namespace inbreed

@@ -1,0 +1,56 @@
+// The line printer: 80 characters to the line, CR LF line ends, and a sink that takes the characters.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace inbreed {
+
+// Where printed characters go. Send raises ServiceError 24 (not taken in time or no device),
+// 27 (out of paper) or 57 (an I/O error) at the character that failed.
+class PrinterSink {
+ public:
+  virtual ~PrinterSink() = default;
+  virtual void Send(char character) = 0;
+};
+
+class Printer {
+ public:
+  static constexpr int LineWidth = 80;
+
+  explicit Printer(PrinterSink& sink) : sink_(sink) {}
+
+  void PrinterText(std::string_view text);
+  void PrinterNewLine();
+  void PrinterTabTo(int column);
+  void Reset() { column_ = 0; }
+  int column() const { return column_; }  // p, the characters sent on the current line
+
+ private:
+  void SendLineEnd();
+  PrinterSink& sink_;
+  int column_ = 0;
+};
+
+// A printer destination: a file opened for appending at the first character, or, for a
+// destination "|command words", a command started directly (no shell) whose input takes the characters.
+class DevicePrinterSink : public PrinterSink {
+ public:
+  explicit DevicePrinterSink(std::string destination, int timeoutMilliseconds = 5000);
+  ~DevicePrinterSink() override;
+  void Send(char character) override;
+
+ private:
+  void Start();
+  std::string destination_;
+  int timeoutMilliseconds_;
+  int fd_ = -1;
+  int child_ = -1;
+};
+
+// The words of a printer command, split on blanks.
+std::vector<std::string> CommandWords(std::string_view command);
+
+}  // namespace inbreed

@@ -1,0 +1,180 @@
+// The record-file services: slots, record addressing with zero fill, wildcard deletion, renaming, listing.
+#include "services/RecordFiles.h"
+
+#include <algorithm>
+
+#include "services/Console.h"
+#include "services/Numbers.h"
+#include "services/ServiceError.h"
+
+namespace inbreed {
+
+RecordFiles::~RecordFiles() {
+  for (auto& [number, slot] : slots_) {
+    try {
+      fileSystem_.Close(slot.handle);
+    } catch (const ServiceError&) {
+      // Nothing more can be done for a file whose close fails as the program ends.
+    }
+  }
+}
+
+RecordFiles::Slot& RecordFiles::OpenSlot(int file) {
+  auto found = slots_.find(file);
+  if (found == slots_.end()) throw ServiceError(Error::InternalError);
+  return found->second;
+}
+
+const RecordFiles::Slot& RecordFiles::OpenSlot(int file) const {
+  auto found = slots_.find(file);
+  if (found == slots_.end()) throw ServiceError(Error::InternalError);
+  return found->second;
+}
+
+void RecordFiles::OpenRecordFile(int file, const std::string& name, int recordLength) {
+  if (slots_.count(file)) throw ServiceError(Error::FileAlreadyOpen);
+  if (recordLength < 1) throw ServiceError(Error::IllegalFunctionCall);
+  Slot slot;
+  slot.name = name;
+  slot.recordLength = static_cast<std::size_t>(recordLength);
+  slot.buffer.assign(slot.recordLength, '\0');
+  slot.handle = fileSystem_.Open(name);
+  slots_.emplace(file, std::move(slot));
+}
+
+std::vector<FieldView> RecordFiles::MapFields(int file, const std::vector<int>& widths) {
+  Slot& slot = OpenSlot(file);
+  std::vector<FieldView> fields;
+  std::size_t offset = 0;
+  for (int width : widths) {
+    if (width < 0 || offset + static_cast<std::size_t>(width) > slot.recordLength)
+      throw ServiceError(Error::FieldOverflow);
+    fields.push_back(FieldView{file, offset, static_cast<std::size_t>(width)});
+    offset += static_cast<std::size_t>(width);
+  }
+  return fields;
+}
+
+void RecordFiles::SetField(const FieldView& field, std::string_view text) {
+  Slot& slot = OpenSlot(field.file);
+  std::string content(text.substr(0, field.width));
+  content.resize(field.width, ' ');
+  slot.buffer.replace(field.offset, field.width, content);
+}
+
+std::string RecordFiles::FieldText(const FieldView& field) const {
+  return OpenSlot(field.file).buffer.substr(field.offset, field.width);
+}
+
+std::uint64_t RecordFiles::RecordOffset(const Slot& slot, float record) {
+  std::int64_t number = RoundHalfEven(record);
+  if (number < 1) throw ServiceError(Error::BadRecordNumber);
+  return static_cast<std::uint64_t>(number - 1) * slot.recordLength;
+}
+
+void RecordFiles::ReadRecord(int file, float record) {
+  Slot& slot = OpenSlot(file);
+  std::uint64_t offset = RecordOffset(slot, record);
+  std::string data(slot.recordLength, '\0');
+  fileSystem_.Read(slot.handle, offset, data.data(), data.size());  // past the end stays zero bytes
+  slot.buffer = std::move(data);
+}
+
+void RecordFiles::WriteRecord(int file, float record) {
+  Slot& slot = OpenSlot(file);
+  fileSystem_.Write(slot.handle, RecordOffset(slot, record), slot.buffer.data(), slot.buffer.size());
+}
+
+std::uint64_t RecordFiles::FileLength(int file) { return fileSystem_.Length(OpenSlot(file).handle); }
+
+void RecordFiles::FlushFile(int file) { fileSystem_.Flush(OpenSlot(file).handle); }
+
+void RecordFiles::CloseFile(int file) {
+  auto found = slots_.find(file);
+  if (found == slots_.end()) return;
+  int handle = found->second.handle;
+  slots_.erase(found);
+  fileSystem_.Close(handle);
+}
+
+void RecordFiles::CloseAllFiles() {
+  while (!slots_.empty()) CloseFile(slots_.begin()->first);
+}
+
+bool MatchesWildcards(std::string_view pattern, std::string_view name) {
+  // Iterative matching with backtracking to the last `*`.
+  std::size_t p = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p, ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      resume = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {"", path};
+  return {path.substr(0, slash + 1), path.substr(slash + 1)};
+}
+
+void RecordFiles::DeleteFiles(const std::string& name) {
+  if (name.empty()) throw ServiceError(Error::IllegalFunctionCall);
+  auto [directory, pattern] = SplitPath(name);
+  std::vector<std::string> matching;
+  for (const DirectoryEntry& entry : fileSystem_.List(directory))
+    if (entry.isRegularFile && MatchesWildcards(pattern, entry.name)) matching.push_back(entry.name);
+  if (matching.empty()) throw ServiceError(Error::FileNotFound);
+  std::sort(matching.begin(), matching.end());
+  for (const std::string& file : matching) fileSystem_.Remove(directory + file);
+}
+
+void RecordFiles::RenameFile(const std::string& from, const std::string& to) {
+  fileSystem_.Rename(from, to, false);
+}
+
+void RecordFiles::ReplaceFile(const std::string& from, const std::string& to) {
+  fileSystem_.Rename(from, to, true);
+  fileSystem_.FlushDirectory(SplitPath(to).first);
+}
+
+void RecordFiles::ListFiles(Console& console, const std::string& pattern) {
+  console.NewLine();
+  auto [directory, namePattern] = SplitPath(pattern);
+  std::vector<DirectoryEntry> matching;
+  for (const DirectoryEntry& entry : fileSystem_.List(directory))
+    if (MatchesWildcards(namePattern, entry.name)) matching.push_back(entry);
+  if (matching.empty()) throw ServiceError(Error::FileNotFound);
+  std::sort(matching.begin(), matching.end(),
+            [](const DirectoryEntry& a, const DirectoryEntry& b) { return a.name < b.name; });
+  for (const DirectoryEntry& entry : matching) {
+    // The name part padded to 8, the extension after a point padded to 3, then the kind:
+    // 18 columns for every name that fits 8.3; longer names are shown whole.
+    std::size_t dot = entry.name.rfind('.');
+    std::string base = dot == std::string::npos ? entry.name : entry.name.substr(0, dot);
+    std::string cell = base + std::string(base.size() < 8 ? 8 - base.size() : 0, ' ');
+    if (dot == std::string::npos) {
+      cell += "    ";
+    } else {
+      std::string extension = entry.name.substr(dot + 1);
+      cell += "." + extension + std::string(extension.size() < 3 ? 3 - extension.size() : 0, ' ');
+    }
+    cell += entry.isDirectory ? "<DIR> " : "      ";
+    if (console.column() + static_cast<int>(std::max<std::size_t>(cell.size(), 18)) >= 80) console.NewLine();
+    console.PrintText(cell);
+  }
+  console.NewLine();
+  console.PrintText(NumberText(static_cast<double>(fileSystem_.FreeBytes(directory))) + "Bytes free");
+  console.NewLine();
+}
+
+}  // namespace inbreed

@@ -1,0 +1,71 @@
+// Random-access files of fixed-length records in numbered slots, with field views onto each slot's
+// record buffer; plus deleting, renaming and listing files.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "services/FileSystem.h"
+
+namespace inbreed {
+
+class Console;
+
+// A byte range of a slot's record buffer.
+struct FieldView {
+  int file = 0;
+  std::size_t offset = 0;
+  std::size_t width = 0;
+};
+
+class RecordFiles {
+ public:
+  explicit RecordFiles(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
+  ~RecordFiles();
+  RecordFiles(const RecordFiles&) = delete;
+  RecordFiles& operator=(const RecordFiles&) = delete;
+
+  void OpenRecordFile(int file, const std::string& name, int recordLength);
+  std::vector<FieldView> MapFields(int file, const std::vector<int>& widths);
+  void SetField(const FieldView& field, std::string_view text);
+  std::string FieldText(const FieldView& field) const;
+  void ReadRecord(int file, float record);
+  void WriteRecord(int file, float record);
+  std::uint64_t FileLength(int file);
+  void FlushFile(int file);  // what was written reaches the disk
+  void CloseFile(int file);
+  void CloseAllFiles();
+  void DeleteFiles(const std::string& name);  // `*` and `?` allowed in the name part
+  void RenameFile(const std::string& from, const std::string& to);
+  // Renames `from` over `to` in one atomic step and makes the change durable.
+  void ReplaceFile(const std::string& from, const std::string& to);
+  void ListFiles(Console& console, const std::string& pattern);
+
+  bool IsOpen(int file) const { return slots_.count(file) != 0; }
+  FileSystem& fileSystem() { return fileSystem_; }
+
+ private:
+  struct Slot {
+    std::string name;
+    int handle = -1;
+    std::size_t recordLength = 0;
+    std::string buffer;
+  };
+  Slot& OpenSlot(int file);
+  const Slot& OpenSlot(int file) const;
+  static std::uint64_t RecordOffset(const Slot& slot, float record);
+
+  FileSystem& fileSystem_;
+  std::map<int, Slot> slots_;
+};
+
+// Whether a file name matches a pattern of `*` (any run of characters) and `?` (any one character).
+bool MatchesWildcards(std::string_view pattern, std::string_view name);
+
+// A path split into its directory part (with the trailing "/", or empty) and its name part.
+std::pair<std::string, std::string> SplitPath(const std::string& path);
+
+}  // namespace inbreed

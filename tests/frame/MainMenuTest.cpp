@@ -1,0 +1,65 @@
+// The main menu: its screen cell by cell, the range test before the rounding, and choice 9.
+#include "support/ProgramFixture.h"
+
+namespace inbreed::testing {
+namespace {
+
+class MainMenuTest : public ProgramFixture {};
+
+TEST_F(MainMenuTest, DrawsTheMenuCellForCell) {
+  terminal.Type("9");
+  ASSERT_EQ(RunProgram(), 0);
+  const Screen& menu = terminal.questions.at(0);
+  EXPECT_EQ(menu.LineText(1), std::string(59, ' ') + "UPDATED 08/25/1987");
+  EXPECT_EQ(menu.LineText(2), std::string(9, ' ') + "I N B R E E D I N G   C A L A C U L A T I O N S");
+  for (int column = 0; column < 80; ++column) {
+    bool title = column >= 9 && column <= 56;
+    EXPECT_EQ(menu.At(1, column).foreground, title ? 0 : 7) << column;
+    EXPECT_EQ(menu.At(1, column).background, title ? 7 : 0) << column;
+  }
+  EXPECT_EQ(menu.LineText(3), "");
+  EXPECT_EQ(menu.LineText(5), "");
+  EXPECT_EQ(menu.LineText(6), "         1  INBREEDING CALCULATED USING DATA FILES");
+  EXPECT_EQ(menu.LineText(14), "         9  RETURN TO SYSTEM");
+  EXPECT_EQ(menu.LineText(15), "");
+  EXPECT_EQ(menu.LineText(16), "ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ?");
+  EXPECT_EQ(menu.line, 15);
+  EXPECT_EQ(menu.column, 54);  // the answer is typed from column 55
+  // Choice 9 clears the screen and ends with no further output.
+  EXPECT_EQ(Line(1), "");
+  EXPECT_EQ(terminal.transcript.back(), '\f');
+}
+
+TEST_F(MainMenuTest, RefusedAnswersRedrawTheMenuWithoutAMessage) {
+  for (const char* answer : {"", "0", "10", "X", "-3", "0.9", "9.2"}) terminal.Type(answer);
+  terminal.Type("9");
+  ASSERT_EQ(RunProgram(), 0);
+  EXPECT_EQ(terminal.questions.size(), 8u);
+  for (const Screen& screen : terminal.questions) {
+    EXPECT_EQ(screen.LineText(16), "ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ?");
+    EXPECT_EQ(screen.LineText(17), "");
+  }
+  EXPECT_EQ(terminal.beeps, 0);
+}
+
+TEST_F(MainMenuTest, RoundsAcceptedChoicesHalfToEven) {
+  // Each of these reads as a number that rounds to 9, which ends the program.
+  for (const char* answer : {"8.6", "9E0", "  9", "9,1", "90D-1"}) {
+    ScriptedTerminal script;
+    Console scriptedConsole(script);
+    Program run(scriptedConsole, printer, files);
+    script.Type(answer);
+    int status = -1;
+    try {
+      MainMenu(run);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    } catch (const InputEnded&) {
+      status = 3;
+    }
+    EXPECT_EQ(status, 0) << answer;
+  }
+}
+
+}  // namespace
+}  // namespace inbreed::testing
