@@ -1,0 +1,71 @@
+// The built binary in line mode: the menu transcript, the exit statuses and the screen dump.
+#include <gtest/gtest.h>
+
+#include "support/ProgramFixture.h"
+#include "support/RunBinary.h"
+
+namespace inbreed::testing {
+namespace {
+
+int Count(const std::string& text, const std::string& piece) {
+  int count = 0;
+  for (std::size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) ++count;
+  return count;
+}
+
+TEST(LineModeTest, ChoiceNineEndsWithStatusZero) {
+  TemporaryDirectory directory;
+  BinaryRun run = RunBinary({}, "9\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.substr(0, 1), "\f");
+  EXPECT_NE(run.out.find(std::string(59, ' ') + "UPDATED 08/25/1987\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ? 9\n\f"), std::string::npos);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(run.out.find('\a'), std::string::npos);
+}
+
+TEST(LineModeTest, RefusedChoicesDrawTheMenuAgainOnAClearedScreen) {
+  TemporaryDirectory directory;
+  BinaryRun run = RunBinary({}, "0\n10\nX\n-3\n\n9\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(Count(run.out, "UPDATED 08/25/1987"), 6);
+  EXPECT_EQ(Count(run.out, "\f"), 7);  // six menus and the clear of choice 9
+}
+
+TEST(LineModeTest, EndOfInputAtAQuestionEndsWithStatusThree) {
+  TemporaryDirectory directory;
+  BinaryRun run = RunBinary({}, "");
+  EXPECT_EQ(run.status, 3);
+  EXPECT_EQ(run.err, "inbreed: input ended\n");
+}
+
+TEST(LineModeTest, ScreenDumpHoldsTheLastScreen) {
+  TemporaryDirectory directory;
+  BinaryRun run = RunBinary({"--dump-screen", "s.txt"}, "0\n");
+  EXPECT_EQ(run.status, 3);
+  std::string dump = ReadFile("s.txt");
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = dump.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(dump.substr(start, end - start));
+  ASSERT_EQ(lines.size(), 25u);
+  EXPECT_EQ(lines[0], std::string(59, ' ') + "UPDATED 08/25/1987");
+  EXPECT_EQ(lines[15], "ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ?");
+  EXPECT_EQ(dump.find(" \n"), std::string::npos);  // trailing blanks removed
+}
+
+TEST(LineModeTest, OptionsAreChecked) {
+  TemporaryDirectory directory;
+  BinaryRun unknown = RunBinary({"--colour"}, "");
+  EXPECT_EQ(unknown.status, 2);
+  EXPECT_NE(unknown.err.find("--colour"), std::string::npos);
+  EXPECT_NE(unknown.err.find("Usage"), std::string::npos);
+  BinaryRun version = RunBinary({"--version"}, "");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_NE(version.out.find("inbreed "), std::string::npos);
+  BinaryRun help = RunBinary({"--help"}, "");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace inbreed::testing
