@@ -57,9 +57,11 @@ DevicePrinterSink::DevicePrinterSink(std::string destination, int timeoutMillise
 
 DevicePrinterSink::~DevicePrinterSink() {
   if (fd_ >= 0) ::close(fd_);
-  if (child_ > 0) {
+  // Give a printer command the time a character may take to finish its work, then leave it be.
+  for (int waited = 0; child_ > 0 && waited <= timeoutMilliseconds_; waited += 10) {
     int status;
-    ::waitpid(child_, &status, 0);
+    if (::waitpid(child_, &status, WNOHANG) != 0) break;
+    ::usleep(10000);
   }
 }
 

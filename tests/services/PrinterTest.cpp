@@ -1,0 +1,103 @@
+// The printer's wrap rule and line ends, and the device sink's files, commands and failures.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "services/Printer.h"
+#include "services/ServiceError.h"
+#include "support/MemoryPrinter.h"
+#include "support/ProgramFixture.h"
+
+namespace inbreed::testing {
+namespace {
+
+TEST(PrinterTest, WrapsAt80WithCarriageReturnAndLineFeed) {
+  MemoryPrinterSink sink;
+  Printer printer(sink);
+  printer.PrinterText("AB");
+  printer.PrinterText(std::string(79, 'C'));  // does not fit after AB: a line end comes first
+  EXPECT_EQ(sink.output, "AB\r\n" + std::string(79, 'C'));
+  printer.PrinterText("DE");  // the 80th character ends the line at once
+  EXPECT_EQ(sink.output, "AB\r\n" + std::string(79, 'C') + "\r\nDE");
+  EXPECT_EQ(printer.column(), 2);
+  printer.PrinterNewLine();
+  EXPECT_EQ(printer.column(), 0);
+  printer.PrinterText(Console::CharText(12));  // a form feed counts as one character
+  EXPECT_EQ(printer.column(), 1);
+}
+
+TEST(PrinterTest, TabToMovesWithBlanksOrStartsANewLine) {
+  MemoryPrinterSink sink;
+  Printer printer(sink);
+  printer.PrinterTabTo(30);
+  printer.PrinterText("X");
+  EXPECT_EQ(sink.output, std::string(29, ' ') + "X");
+  printer.PrinterTabTo(5);
+  EXPECT_EQ(sink.output, std::string(29, ' ') + "X\r\n    ");
+}
+
+TEST(PrinterTest, AFailureIsRaisedAtTheCharacterAndEarlierCharactersStaySent) {
+  MemoryPrinterSink sink;
+  Printer printer(sink);
+  sink.FailFrom(3, Error::OutOfPaper);
+  try {
+    printer.PrinterText("ABCDEF");
+    FAIL();
+  } catch (const ServiceError& error) {
+    EXPECT_EQ(error.number, Error::OutOfPaper);
+  }
+  EXPECT_EQ(sink.output, "ABC");
+}
+
+int SendError(DevicePrinterSink& sink, const std::string& text) {
+  try {
+    for (char c : text) sink.Send(c);
+  } catch (const ServiceError& error) {
+    return error.number;
+  }
+  return 0;
+}
+
+TEST(PrinterTest, AFileDestinationIsAppendedTo) {
+  TemporaryDirectory directory;
+  WriteFile("PRINTER.TXT", "old\n");
+  {
+    DevicePrinterSink sink("PRINTER.TXT");
+    EXPECT_EQ(SendError(sink, "new\r\n"), 0);
+  }
+  EXPECT_EQ(ReadFile("PRINTER.TXT"), "old\nnew\r\n");
+}
+
+TEST(PrinterTest, DeviceFailuresMapOntoTheThreeConditions) {
+  TemporaryDirectory directory;
+  DevicePrinterSink full("/dev/full");
+  EXPECT_EQ(SendError(full, "A"), Error::OutOfPaper);
+  DevicePrinterSink missing("no-such-directory/PRINTER.TXT");
+  EXPECT_EQ(SendError(missing, "A"), Error::DeviceTimeout);
+  DevicePrinterSink noCommand("|no-such-printer-command-here");
+  EXPECT_EQ(SendError(noCommand, "A"), Error::DeviceTimeout);
+  // A command that has ended: the write finds the pipe closed (the program ignores SIGPIPE, as here).
+  ::signal(SIGPIPE, SIG_IGN);
+  DevicePrinterSink gone("|true");
+  EXPECT_EQ(SendError(gone, "A"), 0);  // the first character may still fit in the pipe
+  ::usleep(200000);
+  EXPECT_EQ(SendError(gone, std::string(100000, 'A')), Error::DeviceIOError);
+}
+
+TEST(PrinterTest, ACommandThatDoesNotReadTimesOut) {
+  DevicePrinterSink stuck("|sleep 30", 300);
+  EXPECT_EQ(SendError(stuck, std::string(1 << 20, 'A')), Error::DeviceTimeout);
+}
+
+TEST(PrinterTest, ACommandDestinationReceivesTheCharacters) {
+  TemporaryDirectory directory;
+  {
+    DevicePrinterSink sink("|tee  copy.txt");
+    EXPECT_EQ(SendError(sink, "LINE\r\n"), 0);
+  }
+  EXPECT_EQ(ReadFile("copy.txt"), "LINE\r\n");
+  EXPECT_EQ(CommandWords("  lp -d  office "), (std::vector<std::string>{"lp", "-d", "office"}));
+}
+
+}  // namespace
+}  // namespace inbreed::testing
