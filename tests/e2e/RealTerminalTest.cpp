@@ -1,0 +1,156 @@
+// The binary in real terminals: a tmux pane of 80x25 and a pseudo-terminal of our own.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "support/ProgramFixture.h"
+
+namespace inbreed::testing {
+namespace {
+
+// Runs a command without a shell and returns what it printed.
+std::string Capture(std::vector<std::string> words) {
+  int out[2];
+  if (::pipe(out) != 0) return {};
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], 1);
+    ::close(out[0]), ::close(out[1]);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out[1]);
+  std::string text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status;
+  ::waitpid(child, &status, 0);
+  return text;
+}
+
+bool WaitFor(const std::function<bool()>& ready) {
+  for (int i = 0; i < 100; ++i) {
+    if (ready()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST(RealTerminalTest, TheMenuInATmuxPaneShowsTheTitleInReverseColours) {
+  TemporaryDirectory directory;
+  std::string socket = "inbreed-test-" + std::to_string(::getpid());
+  std::string command = std::string(INBREED_BINARY) + " --dir " + directory.path().string() +
+                        "; echo STATUS=$?; sleep 30";
+  Capture({"tmux", "-L", socket, "new-session", "-d", "-x", "80", "-y", "25", command});
+  auto pane = [&](bool escapes) {
+    std::vector<std::string> words{"tmux", "-L", socket, "capture-pane", "-p", "-t", "0"};
+    if (escapes) words.push_back("-e");
+    return Capture(words);
+  };
+  ASSERT_TRUE(WaitFor([&] { return pane(false).find("RETURN TO SYSTEM") != std::string::npos; })) << pane(false);
+  std::string plain = pane(false);
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; (end = plain.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(plain.substr(start, end - start));
+  ASSERT_GE(lines.size(), 16u);
+  EXPECT_EQ(lines[0], std::string(59, ' ') + "UPDATED 08/25/1987");
+  EXPECT_EQ(lines[1], std::string(9, ' ') + "I N B R E E D I N G   C A L A C U L A T I O N S");
+  EXPECT_EQ(lines[5], "         1  INBREEDING CALCULATED USING DATA FILES");
+  EXPECT_EQ(lines[13], "         9  RETURN TO SYSTEM");
+  EXPECT_EQ(lines[15], "ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ?");
+  // Black on light grey for the title, light grey on black again after it.
+  std::string coloured = pane(true);
+  std::size_t title = coloured.find("I N B R E E D I N G");
+  ASSERT_NE(title, std::string::npos);
+  std::string before = coloured.substr(coloured.rfind('\n', title) + 1, title - coloured.rfind('\n', title) - 1);
+  EXPECT_NE(before.find("\x1b[30m"), std::string::npos) << before;
+  EXPECT_NE(before.find("\x1b[47m"), std::string::npos) << before;
+  std::string after = coloured.substr(title, coloured.find('\n', title) - title);
+  EXPECT_NE(after.find("\x1b[37m"), std::string::npos) << after;
+  EXPECT_NE(after.find("\x1b[40m"), std::string::npos) << after;
+
+  Capture({"tmux", "-L", socket, "send-keys", "-t", "0", "9", "Enter"});
+  EXPECT_TRUE(WaitFor([&] { return pane(false).find("STATUS=0") != std::string::npos; })) << pane(false);
+  Capture({"tmux", "-L", socket, "kill-server"});
+}
+
+struct PtyRun {
+  int status = -1;
+  std::string out;
+};
+
+// Runs the binary on a new pseudo-terminal of the given size, typing `keys` once it has drawn the menu.
+PtyRun RunOnPty(int columns, int lines, const std::vector<std::string>& arguments, const std::string& keys) {
+  struct winsize size{};
+  size.ws_col = static_cast<unsigned short>(columns);
+  size.ws_row = static_cast<unsigned short>(lines);
+  int master = -1;
+  std::vector<std::string> words{INBREED_BINARY};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    ::setenv("TERM", "xterm", 1);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  PtyRun run;
+  bool typed = keys.empty();
+  for (;;) {
+    struct pollfd wait{master, POLLIN, 0};
+    if (::poll(&wait, 1, 10000) <= 0) break;
+    char buffer[4096];
+    ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    run.out.append(buffer, static_cast<std::size_t>(n));
+    if (!typed && run.out.find("USE ?") != std::string::npos) {
+      [[maybe_unused]] ssize_t written = ::write(master, keys.data(), keys.size());
+      typed = true;
+    }
+  }
+  ::close(master);
+  int status;
+  ::waitpid(child, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return run;
+}
+
+TEST(RealTerminalTest, APseudoTerminalRunDrawsTheMenuAndEndsOnChoiceNine) {
+  TemporaryDirectory directory;
+  PtyRun run = RunOnPty(80, 25, {"--dir", directory.path().string()}, "9\r");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("UPDATED 08/25/1987"), std::string::npos);
+  EXPECT_NE(run.out.find("\x1b["), std::string::npos);  // drawn with the terminal's escape codes
+}
+
+TEST(RealTerminalTest, CtrlCEndsTheProgramAndRestoresTheTerminal) {
+  TemporaryDirectory directory;
+  PtyRun run = RunOnPty(80, 25, {"--dir", directory.path().string(), "--dump-screen", "s.txt"}, "\x03");
+  EXPECT_EQ(run.status, 128 + SIGINT);
+  EXPECT_NE(ReadFile("s.txt").find("UPDATED 08/25/1987"), std::string::npos);
+  // ncurses leaves the alternate screen (or resets the modes) on the way out.
+  std::string tail = run.out.substr(run.out.rfind("USE ?"));
+  EXPECT_TRUE(tail.find("\x1b[?1049l") != std::string::npos || tail.find("\x1b[?1l") != std::string::npos) << tail;
+}
+
+TEST(RealTerminalTest, ATooSmallTerminalIsRefusedInOneSentence) {
+  TemporaryDirectory directory;
+  PtyRun run = RunOnPty(60, 20, {"--dir", directory.path().string()}, "");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.out.find("inbreed needs a terminal of at least 80 columns and 24 lines"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace inbreed::testing
