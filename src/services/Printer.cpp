@@ -84,7 +84,7 @@ void DevicePrinterSink::Start() {
     if (child == 0) {
       ::dup2(pipeEnds[0], 0);
       int devnull = ::open("/dev/null", O_WRONLY);
-      if (devnull >= 0) ::dup2(devnull, 1);
+      if (devnull >= 0) ::dup2(devnull, 1), ::dup2(devnull, 2);  // its messages would garble the screen
       ::execvp(argv[0], argv.data());
       char failed = 1;
       [[maybe_unused]] ssize_t ignored = ::write(startEnds[1], &failed, 1);
