@@ -1,8 +1,45 @@
-// FileCreation: not built yet; the menu's reset step comes next.
+// FileCreation (menu choice 2): the animals of a pedigree typed in oldest first, written from record 1 on.
+#include <algorithm>
+
+#include "frame/Program.h"
 #include "frame/Routines.h"
+#include "pedigree_files/OpenPedigreeFile.h"
 
 namespace inbreed {
 
-void FileCreation(Program&) {}
+namespace {
+constexpr int InstructionLine = 13;
+constexpr int InstructionColumn = 4;
+}  // namespace
+
+void FileCreation(Program& program) {
+  Console& console = program.console;
+  console.ClearScreen();
+  console.TabTo(15);
+  console.PrintText("F I L E   C R E A T I O N   R O U T I N E ");
+  console.NewLine();
+  console.NewLine();
+  PedigreeFields fields = OpenPedigreeFile(program);
+
+  // The instruction stands on line 13; a file list long enough to reach that line would have
+  // the name question overwritten, so then the instruction follows on the line after the answer.
+  int nextLine = console.screen().line + 1;
+  console.MoveCursor(std::max(InstructionLine, nextLine), InstructionColumn);
+  console.PrintText("BEGIN ENTERING THE ANIMAL INFORMATION OLDEST ANIMALS FIRST");
+  console.NewLine();
+
+  // An existing file is not emptied: its first records are replaced, the rest keep their content.
+  for (float position = 1;; position += 1) {
+    std::string animal = console.AskText("ENTER THE ANIMAL (PRESS ENTER TO STOP)");
+    if (animal.empty()) break;
+    std::string sire = console.AskText("ENTER THE SIRE ");
+    std::string dam = console.AskText("ENTER THE DAM ");
+    // Written at once, so that every animal answered so far is in the file.
+    WritePedigreeRecord(program.files, fields, position, animal, sire, dam);
+    console.NewLine();
+    console.NewLine();
+  }
+  program.files.CloseFile(PedigreeFile);
+}
 
 }  // namespace inbreed

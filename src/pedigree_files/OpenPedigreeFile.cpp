@@ -10,16 +10,20 @@ PedigreeFields OpenPedigreeFile(Program& program) {
     Console& console = program.console;
     console.NewLine();
     try {
-      program.files.ListFiles(console, "*" + std::string(PedigreeExtension));
-      console.NewLine();
+      AtPlace("ListPedigreeFiles", [&] {
+        program.files.ListFiles(console, "*" + std::string(PedigreeExtension));
+        console.NewLine();
+      });
     } catch (const ServiceError& error) {
       // No pedigree file: the trap says so and the name question follows at once.
+      // Any other failure of the listing ends the program with the error report.
       program.trap.Take(error, TrapPlace::ListPedigreeFiles, console);
     }
     std::string answer;
     // An empty name would make a hidden ".INB" that no listing shows: ask again.
     do answer = console.AskText("ENTER THE NAME OF YOUR FILE ");
     while (answer.empty());
+    // The extension is appended as it is, also to a name typed with one.
     program.state.pedigreeFileName = answer + std::string(PedigreeExtension);
     program.files.OpenRecordFile(PedigreeFile, program.state.pedigreeFileName, PedigreeRecord::Length);
     return MapPedigreeFields(program.files, PedigreeFile);

@@ -34,6 +34,15 @@ PedigreeFields MapPedigreeFields(RecordFiles& files, int file) {
   return PedigreeFields{views[0], views[1], views[2], views[3]};
 }
 
+void WritePedigreeRecord(RecordFiles& files, const PedigreeFields& fields, float position,
+                         std::string_view animal, std::string_view sire, std::string_view dam) {
+  files.SetField(fields.animal, animal);
+  files.SetField(fields.sire, sire);
+  files.SetField(fields.dam, dam);
+  files.SetField(fields.number, PackNumber8(position));
+  files.WriteRecord(fields.number.file, position);
+}
+
 PedigreeRecord DecodePedigreeRecord(std::string_view bytes) {
   std::string full(bytes.substr(0, PedigreeRecord::Length));
   full.resize(PedigreeRecord::Length, '\0');

@@ -37,6 +37,12 @@ struct PedigreeFields {
 };
 PedigreeFields MapPedigreeFields(RecordFiles& files, int file);
 
+// Sets the three names and the number field (the record's position) in the slot's buffer and
+// writes the record at that position. The two spare bytes keep what the buffer holds: zero
+// bytes in a buffer never read into, the bytes of the record read last otherwise.
+void WritePedigreeRecord(RecordFiles& files, const PedigreeFields& fields, float position,
+                         std::string_view animal, std::string_view sire, std::string_view dam);
+
 // File names and file numbers of the pedigree file and the work file used in a rebuild.
 constexpr std::string_view PedigreeExtension = ".INB";
 constexpr std::string_view WorkFileName = "TEMP";

@@ -1,0 +1,71 @@
+// File addition: records appended after the last one with their positions, and the screen
+// without empty lines between animals.
+#include "pedigree_files/HerdFiles.h"
+#include "services/Numbers.h"
+#include "support/ProgramFixture.h"
+
+namespace inbreed::testing {
+namespace {
+
+class FileAdditionTest : public ProgramFixture {
+ protected:
+  // Menu choice 4 for `name`, the answers of each animal, an empty answer, then choice 9.
+  void Add(const std::string& name, const std::vector<Animal>& animals) {
+    terminal.TypeLines({"4", name});
+    for (const Animal& a : animals) terminal.TypeLines({a.animal, a.sire, a.dam});
+    terminal.TypeLines({"", "9"});
+    ASSERT_EQ(RunProgram(), 0);
+  }
+};
+
+TEST_F(FileAdditionTest, AppendsAfterTheLastRecordWithItsPosition) {
+  std::string old = NumberedHerdBytes(3);
+  old.replace(3 * 70 - 2, 2, "XY");  // the last record's spare bytes stay as they are
+  WriteFile("HERD.INB", old);
+  Add("HERD", {{"ROSE", "A1", "D2"}, {"LILY", "", "ROSE"}});
+  std::string added = EncodePedigreeRecord(4, "ROSE", "A1", "D2") + EncodePedigreeRecord(5, "LILY", "", "ROSE");
+  EXPECT_EQ(added.substr(0, 8), std::string(6, '\0') + "\x10\x40");  // 4 as a double
+  EXPECT_EQ(ReadFile("HERD.INB"), old + added);
+}
+
+TEST_F(FileAdditionTest, ANewOrEmptyFileStartsAtRecordOne) {
+  WriteFile("EMPTY.INB", "");
+  Add("EMPTY", {{"MAX", "", ""}});
+  EXPECT_EQ(ReadFile("EMPTY.INB"), HerdBytes({{"MAX", "", ""}}));
+  Add("NEWHERD", {});
+  EXPECT_TRUE(std::filesystem::exists("NEWHERD.INB"));
+  EXPECT_EQ(ReadFile("NEWHERD.INB"), "");
+}
+
+TEST_F(FileAdditionTest, AfterAPartialRecordWritesWhereTheUnroundedPositionRounds) {
+  // 130 bytes: 130 / 70 + 1 = 2.857..., written as record 3 with that number in its field.
+  WriteFile("ODD.INB", std::string(130, 'x'));
+  Add("ODD", {{"MAX", "", ""}});
+  std::string file = ReadFile("ODD.INB");
+  ASSERT_EQ(file.size(), 210u);
+  EXPECT_EQ(file.substr(0, 130), std::string(130, 'x'));
+  float position = 130.0f / 70.0f + 1;
+  EXPECT_EQ(file.substr(140), EncodePedigreeRecord(position, "MAX", "", ""));
+  EXPECT_EQ(file.substr(140, 8), PackNumber8(position));
+}
+
+TEST_F(FileAdditionTest, AsksForEachAnimalDirectlyBelowTheLastAnswer) {
+  WriteFile("HERD.INB", NumberedHerdBytes(1));
+  Add("HERD", {{"ROSE", "MAX", "BELLA"}});
+  // questions: menu, name, individual 1, sire, dam, individual 2 (the stop), menu
+  ASSERT_EQ(terminal.questions.size(), 7u);
+  const Screen& screen = terminal.questions.at(5);
+  EXPECT_EQ(screen.LineText(1), std::string(14, ' ') + "F I L E   A D D I T I O N   R O U T I N E");
+  EXPECT_EQ(screen.LineCodes(1).substr(14 + 42, 1), " ");
+  for (int line : {2, 3, 4, 7}) EXPECT_EQ(screen.LineText(line), "") << line;
+  EXPECT_EQ(screen.LineText(5), "HERD    .INB");
+  EXPECT_EQ(screen.LineText(8), "ENTER THE NAME OF YOUR FILE ? HERD");
+  EXPECT_EQ(screen.LineText(9), "ENTER THE INDIVIDUAL (PRESS ENTER TO STOP)? ROSE");
+  EXPECT_EQ(screen.LineText(10), "ENTER THE SIRE ? MAX");
+  EXPECT_EQ(screen.LineText(11), "ENTER THE DAM  ? BELLA");
+  EXPECT_EQ(screen.LineText(12), "ENTER THE INDIVIDUAL (PRESS ENTER TO STOP)?");
+  EXPECT_EQ(screen.line, 11);
+}
+
+}  // namespace
+}  // namespace inbreed::testing

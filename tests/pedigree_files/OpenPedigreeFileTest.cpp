@@ -1,0 +1,124 @@
+// The file selection: the listing of the *.INB files, the recovery when there is none,
+// the name question and the file it opens.
+#include <regex>
+
+#include "pedigree_files/OpenPedigreeFile.h"
+#include "support/ProgramFixture.h"
+
+namespace inbreed::testing {
+namespace {
+
+const std::string NameQuestion = "ENTER THE NAME OF YOUR FILE ? ";
+
+class OpenPedigreeFileTest : public ProgramFixture {
+ protected:
+  void SetUp() override { program.trap.Install(); }
+};
+
+TEST_F(OpenPedigreeFileTest, ListsTheFilesInCellsThenTheFreeBytesThenAsks) {
+  WriteFile("TEST.INB", "");
+  WriteFile("HERD.INB", "");
+  WriteFile("NOTES.TXT", "not a pedigree");
+  terminal.Type("HERD");
+  PedigreeFields fields = OpenPedigreeFile(program);
+
+  const Screen& screen = terminal.questions.at(0);
+  EXPECT_EQ(screen.LineText(1), "");
+  EXPECT_EQ(screen.LineText(2), "");
+  EXPECT_EQ(screen.LineCodes(3), "HERD    .INB      TEST    .INB      " + std::string(44, ' '));
+  EXPECT_TRUE(std::regex_match(screen.LineText(4), std::regex(R"( \d+ Bytes free)"))) << screen.LineText(4);
+  EXPECT_EQ(screen.LineText(5), "");
+  EXPECT_EQ(screen.LineCodes(6).substr(0, NameQuestion.size() + 1), NameQuestion + " ");
+  EXPECT_EQ(screen.line, 5);
+  EXPECT_EQ(screen.column, static_cast<int>(NameQuestion.size()));
+  for (int column = 0; column < 80; ++column) {
+    EXPECT_EQ(screen.At(2, column).foreground, 7);
+    EXPECT_EQ(screen.At(2, column).background, 0);
+  }
+
+  EXPECT_EQ(program.state.pedigreeFileName, "HERD.INB");
+  ASSERT_TRUE(files.IsOpen(PedigreeFile));
+  EXPECT_EQ(fields.number.offset, 0u);
+  EXPECT_EQ(fields.animal.offset, 8u);
+  EXPECT_EQ(fields.sire.offset, 28u);
+  EXPECT_EQ(fields.dam.offset, 48u);
+  for (const FieldView& view : {fields.animal, fields.sire, fields.dam}) EXPECT_EQ(view.width, 20u);
+  EXPECT_EQ(fields.number.width, 8u);
+}
+
+TEST_F(OpenPedigreeFileTest, ListsInNameOrderAndShowsLongNamesWhole) {
+  for (const char* name : {"ZEBRA.INB", "LONGHERDNAME.INB", "ALPHA.INB"}) WriteFile(name, "");
+  terminal.Type("ALPHA");
+  OpenPedigreeFile(program);
+  EXPECT_EQ(terminal.questions.at(0).LineText(3),
+            "ALPHA   .INB      LONGHERDNAME.INB      ZEBRA   .INB");
+}
+
+TEST_F(OpenPedigreeFileTest, WithoutFilesSaysSoAndAsksOnTheNextLine) {
+  terminal.Type("NEWHERD");
+  OpenPedigreeFile(program);
+  const Screen& screen = terminal.questions.at(0);
+  EXPECT_EQ(screen.LineText(1), "");
+  EXPECT_EQ(screen.LineText(2), "");
+  EXPECT_EQ(screen.LineText(3), "NO FILES ARE LISTED");
+  EXPECT_EQ(screen.LineText(4), "ENTER THE NAME OF YOUR FILE ?");
+  EXPECT_EQ(screen.line, 3);
+  EXPECT_TRUE(files.IsOpen(PedigreeFile));
+  EXPECT_EQ(ReadFile("NEWHERD.INB"), "");
+  EXPECT_TRUE(std::filesystem::exists("NEWHERD.INB"));
+}
+
+TEST_F(OpenPedigreeFileTest, AnEmptyNameIsAskedAgain) {
+  for (const char* answer : {"", "   ", ", HERD"}) terminal.Type(answer);
+  terminal.Type("HERD");
+  OpenPedigreeFile(program);
+  ASSERT_EQ(terminal.questions.size(), 4u);
+  const Screen& last = terminal.questions.back();
+  for (int line = 4; line <= 7; ++line) EXPECT_EQ(last.LineText(line).substr(0, 29), "ENTER THE NAME OF YOUR FILE ?");
+  EXPECT_EQ(program.state.pedigreeFileName, "HERD.INB");
+  EXPECT_FALSE(std::filesystem::exists(".INB"));
+}
+
+TEST_F(OpenPedigreeFileTest, TheTypedNameGetsTheExtensionAppended) {
+  WriteFile("HERD.INB", std::string(140, 'x'));
+  struct Case {
+    const char* typed;
+    const char* fileName;
+    std::size_t length;
+  };
+  for (const Case& c : {Case{"HERD", "HERD.INB", 140}, Case{"HERD.INB", "HERD.INB.INB", 0},
+                        Case{"  herd, the old one", "herd.INB", 0}, Case{"NEWHERD", "NEWHERD.INB", 0}}) {
+    terminal.Type(c.typed);
+    OpenPedigreeFile(program);
+    EXPECT_EQ(program.state.pedigreeFileName, c.fileName) << c.typed;
+    EXPECT_EQ(files.FileLength(PedigreeFile), c.length) << c.typed;
+    files.CloseFile(PedigreeFile);
+    EXPECT_EQ(ReadFile(c.fileName).size(), c.length) << c.typed;
+  }
+  EXPECT_EQ(ReadFile("HERD.INB"), std::string(140, 'x'));
+}
+
+TEST_F(OpenPedigreeFileTest, ANameTheFileSystemRefusesEndsTheProgramWithTheReport) {
+  struct Case {
+    std::string typed;
+    int error;
+  };
+  for (const Case& c : {Case{"NOSUCHDIR/HERD", 76}, Case{std::string(255, 'N'), 75}}) {
+    ScriptedTerminal script;
+    Console scriptedConsole(script);
+    Program run(scriptedConsole, printer, files);
+    script.TypeLines({"8", c.typed});
+    int status = -1;
+    try {
+      MainMenu(run);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 1) << c.error;
+    std::string report = "\nError " + std::to_string(c.error) + " in OpenPedigreeFile";
+    EXPECT_EQ(script.transcript.substr(script.transcript.size() - report.size()), report);
+  }
+}
+
+}  // namespace
+}  // namespace inbreed::testing
