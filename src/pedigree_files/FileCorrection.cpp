@@ -67,11 +67,8 @@ void FileCorrection(Program& program) {
       WorkingNames names{files.FieldText(pedigree.animal), files.FieldText(pedigree.sire),
                          files.FieldText(pedigree.dam)};
       ChangeNames(console, names);
-      files.SetField(pedigree.animal, names.animal);
-      files.SetField(pedigree.number, PackNumber8(static_cast<float>(position)));
-      files.SetField(pedigree.sire, names.sire);
-      files.SetField(pedigree.dam, names.dam);
-      files.WriteRecord(PedigreeFile, record);
+      // Read into the same buffer, the record keeps its two spare bytes.
+      WritePedigreeRecord(files, pedigree, static_cast<float>(position), names.animal, names.sire, names.dam);
       files.FlushFile(PedigreeFile);  // the corrected record is on the disk before the next question
     }
     console.NewLine();

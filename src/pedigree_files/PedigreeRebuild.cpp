@@ -4,7 +4,6 @@
 #include "pedigree_files/PedigreeRebuild.h"
 
 #include "frame/Program.h"
-#include "services/Numbers.h"
 #include "services/ServiceError.h"
 
 namespace inbreed {
@@ -46,13 +45,9 @@ void PedigreeRebuild::ReadPedigreeRecord(std::int64_t position) {
 }
 
 void PedigreeRebuild::WriteRecord(std::string_view animal, std::string_view sire, std::string_view dam) {
-  RecordFiles& files = program_.files;
   outputCount_ += 1;
-  files.SetField(work_.animal, animal);
-  files.SetField(work_.sire, sire);
-  files.SetField(work_.dam, dam);
-  files.SetField(work_.number, PackNumber8(outputCount_));
-  At("writing " + std::string(WorkFileName), [&] { files.WriteRecord(WorkFile, outputCount_); });
+  At("writing " + std::string(WorkFileName),
+     [&] { WritePedigreeRecord(program_.files, work_, outputCount_, animal, sire, dam); });
 }
 
 void PedigreeRebuild::CopyPedigreeRecord() {

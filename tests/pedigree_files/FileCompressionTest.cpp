@@ -14,7 +14,7 @@ class FileCompressionTest : public ProgramFixture {
  protected:
   // A pedigree whose number fields all hold 9, so that a rewrite shows.
   static std::string WrongNumbers(const std::vector<Animal>& animals) {
-    std::string bytes = PedigreeBytes(animals);
+    std::string bytes = HerdBytes(animals);
     for (std::size_t at = 0; at + 70 <= bytes.size(); at += 70) bytes.replace(at, 8, PackNumber8(9));
     return bytes;
   }
@@ -38,13 +38,13 @@ TEST_F(FileCompressionTest, ThePositionTypedIsTheRecordRemoved) {
     EXPECT_EQ(run.Run({"6", "HERD", c.position, "N", "9"}), 0);
     std::vector<Animal> expected;
     for (int former : c.kept) expected.push_back(animals[former - 1]);
-    EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes(expected)) << c.records << " records, position " << c.position;
+    EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(expected)) << c.records << " records, position " << c.position;
     EXPECT_FALSE(std::filesystem::exists("TEMP"));
   }
 }
 
 TEST_F(FileCompressionTest, APartialLastRecordIsDropped) {
-  std::string bytes = PedigreeBytes(NumberedAnimals(3));
+  std::string bytes = HerdBytes(NumberedAnimals(3));
   WriteFile("HERD.INB", bytes + bytes.substr(0, 35));
   terminal.TypeLines({"6", "HERD", "0", "N", "9"});
   ASSERT_EQ(RunProgram(), 0);
@@ -52,30 +52,30 @@ TEST_F(FileCompressionTest, APartialLastRecordIsDropped) {
 }
 
 TEST_F(FileCompressionTest, ALeftoverTempNeverBecomesPartOfThePedigree) {
-  WriteFile("TEMP", PedigreeBytes(NumberedAnimals(6, "OLD")));
-  WriteFile("HERD.INB", PedigreeBytes(NumberedAnimals(3)));
+  WriteFile("TEMP", HerdBytes(NumberedAnimals(6, "OLD")));
+  WriteFile("HERD.INB", HerdBytes(NumberedAnimals(3)));
   terminal.TypeLines({"6", "HERD", "3", "N", "9"});
   ASSERT_EQ(RunProgram(), 0);
-  EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes(NumberedAnimals(2)));
+  EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(NumberedAnimals(2)));
 }
 
 TEST_F(FileCompressionTest, AWildcardNameReplacesOnlyTheFileOfThatName) {
-  WriteFile("HERD.INB", PedigreeBytes(NumberedAnimals(3)));
-  WriteFile("TEST.INB", PedigreeBytes(NumberedAnimals(2)));
+  WriteFile("HERD.INB", HerdBytes(NumberedAnimals(3)));
+  WriteFile("TEST.INB", HerdBytes(NumberedAnimals(2)));
   terminal.TypeLines({"6", "*", "1", "N", "9"});
   ASSERT_EQ(RunProgram(), 0);
-  EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes(NumberedAnimals(3)));
-  EXPECT_EQ(ReadFile("TEST.INB"), PedigreeBytes(NumberedAnimals(2)));
+  EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(NumberedAnimals(3)));
+  EXPECT_EQ(ReadFile("TEST.INB"), HerdBytes(NumberedAnimals(2)));
   EXPECT_EQ(ReadFile("*.INB"), "");
 }
 
 TEST_F(FileCompressionTest, ScreensAndTheRepeatWithANewFileSelection) {
-  WriteFile("HERD.INB", PedigreeBytes(NumberedAnimals(3)));
-  WriteFile("TEST.INB", PedigreeBytes(NumberedAnimals(2, "T")));
+  WriteFile("HERD.INB", HerdBytes(NumberedAnimals(3)));
+  WriteFile("TEST.INB", HerdBytes(NumberedAnimals(2, "T")));
   terminal.TypeLines({"6", "HERD", "2", "y", "TEST", "1", "YES", "9"});
   ASSERT_EQ(RunProgram(), 0);
-  EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes({{"A1", "S1", "D1"}, {"A3", "S3", "D3"}}));
-  EXPECT_EQ(ReadFile("TEST.INB"), PedigreeBytes({{"TA2", "TS2", "TD2"}}));
+  EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes({{"A1", "S1", "D1"}, {"A3", "S3", "D3"}}));
+  EXPECT_EQ(ReadFile("TEST.INB"), HerdBytes({{"TA2", "TS2", "TD2"}}));
 
   const Screen& position = terminal.questions.at(2);
   EXPECT_EQ(position.LineText(1), std::string(14, ' ') + "F I L E   C O M P R E S S I O N   R O U T I N E");
@@ -104,7 +104,7 @@ TEST_F(FileCompressionTest, ScreensAndTheRepeatWithANewFileSelection) {
 
 TEST_F(FileCompressionTest, AnswersOtherThanYesReturnToTheMenu) {
   for (const char* answer : {"N", "YES", ""}) {
-    WriteFile("HERD.INB", PedigreeBytes(NumberedAnimals(3)));
+    WriteFile("HERD.INB", HerdBytes(NumberedAnimals(3)));
     ScriptedProgram run(printer, files);
     EXPECT_EQ(run.Run({"6", "HERD", "1", answer, "9"}), 0) << answer;
     EXPECT_EQ(run.Asked("ENTER THE NAME OF YOUR FILE"), 1) << answer;

@@ -12,7 +12,7 @@ class FileCorrectionTest : public ProgramFixture {
  protected:
   // HERD.INB of three records; record 2 carries a wrong number field and two spare bytes.
   void SetUp() override {
-    original = PedigreeBytes(NumberedAnimals(3));
+    original = HerdBytes(NumberedAnimals(3));
     original.replace(70, 8, PackNumber8(7));
     original[138] = '\x12';
     original[139] = '\x34';

@@ -17,7 +17,7 @@ TEST_F(FileExpansionTest, TheNewRecordTakesThePlaceOfTheRecordTyped) {
   } cases[] = {{"1", 1}, {"2", 2}, {"3", 3}, {"0", 0}, {"4", 0}, {"2.5", 0}, {"-1", 0}, {"", 0}};
   for (const Case& c : cases) {
     std::vector<Animal> animals = NumberedAnimals(3);
-    std::string bytes = PedigreeBytes(animals);
+    std::string bytes = HerdBytes(animals);
     for (std::size_t at = 0; at < bytes.size(); at += 70) bytes.replace(at, 8, std::string(8, '\x55'));
     WriteFile("HERD.INB", bytes);
     ScriptedProgram run(printer, files);
@@ -26,31 +26,31 @@ TEST_F(FileExpansionTest, TheNewRecordTakesThePlaceOfTheRecordTyped) {
     script.insert(script.end(), {"N", "9"});
     EXPECT_EQ(run.Run(script), 0) << c.position;
     if (c.newAt) animals.insert(animals.begin() + (c.newAt - 1), rose);
-    EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes(animals)) << c.position;
+    EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(animals)) << c.position;
     EXPECT_EQ(run.Asked("INDIVIDUAL"), c.newAt ? 1 : 0) << c.position;
   }
 }
 
 TEST_F(FileExpansionTest, EmptyAnswersGiveBlankNamesAndLongOnesAreCut) {
-  WriteFile("HERD.INB", PedigreeBytes(NumberedAnimals(2)));
+  WriteFile("HERD.INB", HerdBytes(NumberedAnimals(2)));
   terminal.TypeLines({"5", "HERD", "1", "", "", "", "y", "HERD", "2", "ABCDEFGHIJKLMNOPQRSTUVWXY", " MAX, JR", "MAY"});
   terminal.TypeLines({"N", "9"});
   ASSERT_EQ(RunProgram(), 0);
   EXPECT_EQ(ReadFile("HERD.INB"),
-            PedigreeBytes({{"", "", ""}, {"ABCDEFGHIJKLMNOPQRST", "MAX", "MAY"}, {"A1", "S1", "D1"}, {"A2", "S2", "D2"}}));
+            HerdBytes({{"", "", ""}, {"ABCDEFGHIJKLMNOPQRST", "MAX", "MAY"}, {"A1", "S1", "D1"}, {"A2", "S2", "D2"}}));
 }
 
 TEST_F(FileExpansionTest, TwoInsertionsInOneVisitMoveTheSecondPositionDown) {
-  WriteFile("HERD.INB", PedigreeBytes(NumberedAnimals(3)));
+  WriteFile("HERD.INB", HerdBytes(NumberedAnimals(3)));
   terminal.TypeLines({"5", "HERD", "3", "X", "", "", "Y", "HERD", "3", "Z", "", "", "no", "9"});
   ASSERT_EQ(RunProgram(), 0);
   // The second pass inserts in front of the record now at 3, which is X; X moves to 4.
   EXPECT_EQ(ReadFile("HERD.INB"),
-            PedigreeBytes({{"A1", "S1", "D1"}, {"A2", "S2", "D2"}, {"Z", "", ""}, {"X", "", ""}, {"A3", "S3", "D3"}}));
+            HerdBytes({{"A1", "S1", "D1"}, {"A2", "S2", "D2"}, {"Z", "", ""}, {"X", "", ""}, {"A3", "S3", "D3"}}));
 }
 
 TEST_F(FileExpansionTest, APartialLastRecordIsDroppedAndANewFileStaysEmpty) {
-  std::string bytes = PedigreeBytes(NumberedAnimals(3));
+  std::string bytes = HerdBytes(NumberedAnimals(3));
   WriteFile("HERD.INB", bytes + bytes.substr(0, 35));
   terminal.TypeLines({"5", "HERD", "4", "N", "5", "NEWHERD", "1", "N", "9"});
   ASSERT_EQ(RunProgram(), 0);
@@ -59,7 +59,7 @@ TEST_F(FileExpansionTest, APartialLastRecordIsDroppedAndANewFileStaysEmpty) {
 }
 
 TEST_F(FileExpansionTest, TheScreens) {
-  WriteFile("HERD.INB", PedigreeBytes(NumberedAnimals(2)));
+  WriteFile("HERD.INB", HerdBytes(NumberedAnimals(2)));
   terminal.TypeLines({"5", "HERD", "2", "ROSE", "MAX", "MAY", "y", "HERD", "0", "", "9"});
   ASSERT_EQ(RunProgram(), 0);
   const Screen& position = terminal.questions.at(2);
@@ -82,7 +82,7 @@ TEST_F(FileExpansionTest, TheScreens) {
   EXPECT_EQ(second.LineText(19), "ENTER THE NAME OF YOUR FILE ?");
   EXPECT_EQ(terminal.questions.at(9).LineText(21), "DO YOU WISH TO INSERT ANOTHER?");
   EXPECT_EQ(terminal.questions.at(10).LineText(16), "ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ?");
-  EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes({{"A1", "S1", "D1"}, {"ROSE", "MAX", "MAY"}, {"A2", "S2", "D2"}}));
+  EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes({{"A1", "S1", "D1"}, {"ROSE", "MAX", "MAY"}, {"A2", "S2", "D2"}}));
 }
 
 }  // namespace

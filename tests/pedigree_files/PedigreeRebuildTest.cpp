@@ -23,7 +23,7 @@ class PedigreeRebuildTest : public ProgramFixture {
 
 TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
   const std::vector<Animal> animals = NumberedAnimals(5);
-  const std::string original = PedigreeBytes(animals);
+  const std::string original = HerdBytes(animals);
   struct Routine {
     std::string name;
     std::vector<std::string> script;
@@ -58,7 +58,7 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
     for (const Fault& fault : faults) {
       std::string context = routine.name + " " + fault.step + " call " + std::to_string(fault.nth);
       WriteFile("HERD.INB", original);
-      WriteFile("TEMP", PedigreeBytes(NumberedAnimals(9, "OLD")));  // left by an earlier crash
+      WriteFile("TEMP", HerdBytes(NumberedAnimals(9, "OLD")));  // left by an earlier crash
       FaultyFileSystem faulty(fileSystem);
       faulty.FailAt(fault.call, fault.nth, fault.error, fault.path);
       {
@@ -70,13 +70,13 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
                   "Error " + std::to_string(fault.error) + " in " + routine.name + " " + fault.step)
             << context;
       }
-      EXPECT_EQ(ReadFile("HERD.INB"), fault.renamed ? PedigreeBytes(routine.result) : original) << context;
+      EXPECT_EQ(ReadFile("HERD.INB"), fault.renamed ? HerdBytes(routine.result) : original) << context;
 
       // The next run, on a sound disk, rebuilds the file whatever the failure left in TEMP.
       WriteFile("HERD.INB", original);
       ScriptedProgram again(printer, files);
       EXPECT_EQ(again.Run(routine.script), 0) << context;
-      EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes(routine.result)) << context;
+      EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(routine.result)) << context;
       EXPECT_FALSE(std::filesystem::exists("TEMP")) << context;
     }
   }
