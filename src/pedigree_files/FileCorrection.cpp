@@ -55,8 +55,10 @@ void FileCorrection(Program& program) {
   for (;;) {
     console.ClearScreen();
     float record = console.AskNumber("WHAT IS THE RECORD NUMBER THAT YOU WISH TO CHANGE");
-    std::int64_t position = RoundHalfEven(record);
     std::int64_t records = static_cast<std::int64_t>(files.FileLength(PedigreeFile) / PedigreeRecord::Length);
+    // Far-off numbers are refused before the rounding, which holds only numbers of a sane size.
+    bool nearTheFile = record > 0 && record < static_cast<float>(records) + 1;
+    std::int64_t position = nearTheFile ? RoundHalfEven(record) : 0;
     if (position < 1 || position > records) {
       // Only records of the file can be corrected: nothing is written, the file is never lengthened.
       console.Beep();

@@ -148,7 +148,7 @@ TEST_F(FileCorrectionTest, AnswersOtherThanYesReturnToTheMenu) {
 TEST_F(FileCorrectionTest, RecordNumbersOutsideTheFileAreRefusedAndNothingIsWritten) {
   // A file of 3.5 records: the partial fourth record is not a record of the file either.
   std::string partial = original + original.substr(0, 35);
-  for (const char* number : {"0", "", "0.4", "-2", "4", "3.5", "100", "X"}) {
+  for (const char* number : {"0", "", "0.4", "-2", "4", "3.5", "100", "X", "1E30", "-1E30", "1E99"}) {
     WriteFile("HERD.INB", partial);
     ScriptedTerminal script;
     Console scriptConsole(script);
