@@ -1,8 +1,34 @@
-// FileCompression: not built yet; the menu's reset step comes next.
+// FileCompression: deleting one record, chosen by its position, from a pedigree file; the records
+// behind it move up and every number field is rewritten, through the safe rebuild.
+#include "frame/Program.h"
 #include "frame/Routines.h"
+#include "pedigree_files/OpenPedigreeFile.h"
+#include "pedigree_files/PedigreeRebuild.h"
 
 namespace inbreed {
 
-void FileCompression(Program&) {}
+void FileCompression(Program& program) {
+  Console& console = program.console;
+  console.ClearScreen();
+  console.TabTo(15);
+  console.PrintText("F I L E   C O M P R E S S I O N   R O U T I N E ");
+  console.NewLine();
+  console.NewLine();
+  for (;;) {
+    PedigreeFields pedigree = OpenPedigreeFile(program);
+    PedigreeRebuild rebuild(program, pedigree, "FileCompression");
+    // Compared exactly with the positions: 0, a fraction or a position past the end removes nothing.
+    float deletion = console.AskNumber("WHICH RECORD DO YOU WISH TO DELETE");
+    std::int64_t limit = rebuild.RecordLimit();
+    for (std::int64_t position = 1; position <= limit; ++position) {
+      rebuild.ReadPedigreeRecord(position);
+      if (static_cast<float>(position) == deletion) continue;
+      rebuild.CopyPedigreeRecord();
+    }
+    rebuild.ReplacePedigreeFile();
+    std::string again = console.AskText("DO YOU NEED TO DELETE ANOTHER RECORD (Y/N)");
+    if (again != "Y" && again != "y") return;
+  }
+}
 
 }  // namespace inbreed

@@ -1,8 +1,35 @@
-// FileDeletion: not built yet; the menu's reset step comes next.
+// FileDeletion: deleting whole pedigree files by name (wildcards allowed) after a confirmation.
+#include "frame/Program.h"
 #include "frame/Routines.h"
+#include "pedigree_files/PedigreeRecord.h"
 
 namespace inbreed {
 
-void FileDeletion(Program&) {}
+void FileDeletion(Program& program) {
+  Console& console = program.console;
+  for (;;) {
+    console.ClearScreen();
+    console.TabTo(12);
+    console.PrintText("F I L E   D E L E T I O N   R O U T I N E ");
+    console.NewLine();
+    console.NewLine();
+    std::string name = console.AskText("WHAT IS THE FILE YOU WISH TO DELETE") + std::string(PedigreeExtension);
+    console.PrintText("DELETE ");
+    console.PrintText(name);
+    console.PrintText("    (Y/N)");
+    console.NewLine();
+    std::string confirmation = console.AskText("");
+    if (confirmation == "Y" || confirmation == "y") {
+      try {
+        AtPlace("FileDeletion", [&] { program.files.DeleteFiles(name); });
+      } catch (const ServiceError& error) {
+        // A name that matches no file: the trap says so, and the question for another file follows.
+        program.trap.Take(error, TrapPlace::DeleteDataFile, console);
+      }
+    }
+    std::string again = console.AskText("DO YOU WISH TO DELETE ANOTHER FILE (Y/N)");
+    if (again != "Y" && again != "y") return;
+  }
+}
 
 }  // namespace inbreed

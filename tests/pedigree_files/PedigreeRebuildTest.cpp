@@ -1,0 +1,86 @@
+// The safe rebuild under failure: a fault at each step of record deletion and insertion leaves the
+// pedigree file byte for byte as it was (or, once the rename is done, the new file whole), the error
+// report names the step, and a later run rebuilds the file as usual.
+#include <filesystem>
+
+#include "support/FaultyFileSystem.h"
+#include "support/PedigreeBytes.h"
+#include "support/ProgramFixture.h"
+#include "support/ScriptedProgram.h"
+
+namespace inbreed::testing {
+namespace {
+
+class PedigreeRebuildTest : public ProgramFixture {
+ protected:
+  // The last line of the screen that holds anything.
+  static std::string LastLine(const Screen& screen) {
+    for (int line = Screen::Lines; line >= 1; --line)
+      if (!screen.LineText(line).empty()) return screen.LineText(line);
+    return {};
+  }
+};
+
+TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
+  const std::vector<Animal> animals = NumberedAnimals(5);
+  const std::string original = HerdBytes(animals);
+  struct Routine {
+    std::string name;
+    std::vector<std::string> script;
+    std::vector<Animal> result;
+  } routines[] = {
+      {"FileCompression", {"6", "HERD", "2", "N", "9"}, {animals[0], animals[2], animals[3], animals[4]}},
+      {"FileExpansion",
+       {"5", "HERD", "2", "ROSE", "MAX", "MAY", "N", "9"},
+       {animals[0], {"ROSE", "MAX", "MAY"}, animals[1], animals[2], animals[3], animals[4]}},
+  };
+  struct Fault {
+    FileCall call;
+    int nth;
+    std::string path;
+    int error;
+    std::string step;
+    bool renamed;  // the new file already stands under the pedigree's name
+  } faults[] = {
+      {FileCall::Remove, 1, "TEMP", Error::PathFileAccessError, "removing the old TEMP", false},
+      {FileCall::Open, 1, "TEMP", Error::TooManyFiles, "opening TEMP", false},
+      {FileCall::Length, 1, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
+      {FileCall::Read, 3, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
+      {FileCall::Write, 1, "TEMP", Error::InternalError, "writing TEMP", false},
+      {FileCall::Write, 4, "TEMP", Error::InternalError, "writing TEMP", false},  // the disk fills up
+      {FileCall::Flush, 1, "TEMP", Error::InternalError, "flushing TEMP", false},
+      {FileCall::Close, 1, "HERD.INB", Error::InternalError, "closing the files", false},
+      {FileCall::Close, 1, "TEMP", Error::InternalError, "closing the files", false},
+      {FileCall::Rename, 1, "TEMP", Error::PathFileAccessError, "replacing HERD.INB by TEMP", false},
+      {FileCall::FlushDirectory, 1, "", Error::InternalError, "replacing HERD.INB by TEMP", true},
+  };
+  for (const Routine& routine : routines) {
+    for (const Fault& fault : faults) {
+      std::string context = routine.name + " " + fault.step + " call " + std::to_string(fault.nth);
+      WriteFile("HERD.INB", original);
+      WriteFile("TEMP", HerdBytes(NumberedAnimals(9, "OLD")));  // left by an earlier crash
+      FaultyFileSystem faulty(fileSystem);
+      faulty.FailAt(fault.call, fault.nth, fault.error, fault.path);
+      {
+        RecordFiles faultyFiles(faulty);
+        ScriptedProgram run(printer, faultyFiles);
+        EXPECT_EQ(run.Run(routine.script), 1) << context;
+        EXPECT_TRUE(faulty.failed()) << context;
+        EXPECT_EQ(LastLine(run.console.screen()),
+                  "Error " + std::to_string(fault.error) + " in " + routine.name + " " + fault.step)
+            << context;
+      }
+      EXPECT_EQ(ReadFile("HERD.INB"), fault.renamed ? HerdBytes(routine.result) : original) << context;
+
+      // The next run, on a sound disk, rebuilds the file whatever the failure left in TEMP.
+      WriteFile("HERD.INB", original);
+      ScriptedProgram again(printer, files);
+      EXPECT_EQ(again.Run(routine.script), 0) << context;
+      EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(routine.result)) << context;
+      EXPECT_FALSE(std::filesystem::exists("TEMP")) << context;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace inbreed::testing
