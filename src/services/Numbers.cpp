@@ -6,12 +6,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace inbreed {
 
 std::int64_t RoundHalfEven(float value) {
   // nearbyint rounds to the nearest, halves to even, under the default rounding mode.
-  return static_cast<std::int64_t>(std::nearbyint(static_cast<double>(value)));
+  // Values beyond the 64-bit range (and NaN) are held at its ends rather than left undefined.
+  double whole = std::nearbyint(static_cast<double>(value));
+  if (std::isnan(whole)) return 0;
+  if (whole >= 9.2e18) return std::numeric_limits<std::int64_t>::max();
+  if (whole <= -9.2e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(whole);
 }
 
 namespace {

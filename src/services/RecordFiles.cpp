@@ -2,6 +2,7 @@
 #include "services/RecordFiles.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "services/Console.h"
 #include "services/Numbers.h"
@@ -68,7 +69,9 @@ std::string RecordFiles::FieldText(const FieldView& field) const {
 
 std::uint64_t RecordFiles::RecordOffset(const Slot& slot, float record) {
   std::int64_t number = RoundHalfEven(record);
-  if (number < 1) throw ServiceError(Error::BadRecordNumber);
+  // Below 1 there is no record; far beyond any file's size the offset itself would overflow.
+  if (number < 1 || number > std::numeric_limits<std::int64_t>::max() / static_cast<std::int64_t>(slot.recordLength) / 2)
+    throw ServiceError(Error::BadRecordNumber);
   return static_cast<std::uint64_t>(number - 1) * slot.recordLength;
 }
 

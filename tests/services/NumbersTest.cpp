@@ -33,7 +33,8 @@ TEST(NumbersTest, RoundsHalvesToTheEvenNeighbour) {
   struct Case {
     float value;
     long whole;
-  } cases[] = {{1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {1.4f, 1}, {2.6f, 3}, {-0.5f, 0}, {-1.5f, -2}, {0.6f, 1}};
+  } cases[] = {{1.5f, 2}, {2.5f, 2}, {3.5f, 4}, {1.4f, 1}, {2.6f, 3}, {-0.5f, 0}, {-1.5f, -2}, {0.6f, 1},
+                {1e30f, INT64_MAX}, {-1e30f, INT64_MIN}};
   for (const Case& c : cases) EXPECT_EQ(RoundHalfEven(c.value), c.whole) << c.value;
 }
 

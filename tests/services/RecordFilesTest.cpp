@@ -55,7 +55,7 @@ TEST_F(RecordFilesTest, RecordsAreAddressedByRoundedPositionWithZeroFill) {
   std::string expected = std::string(70, 'a') + std::string(70, 'b') + std::string(8, '\0') + "AB" +
                          std::string(18, ' ') + std::string(42, '\0');
   EXPECT_EQ(ReadFile("DATA"), expected);
-  for (float bad : {0.0f, 0.4f, -1.0f, 0.5f}) {
+  for (float bad : {0.0f, 0.4f, -1.0f, 0.5f, 1e30f, -1e30f}) {
     EXPECT_EQ(ErrorOf([&] { files.ReadRecord(1, bad); }), Error::BadRecordNumber) << bad;
     EXPECT_EQ(ErrorOf([&] { files.WriteRecord(1, bad); }), Error::BadRecordNumber) << bad;
   }
