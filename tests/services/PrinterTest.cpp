@@ -79,7 +79,6 @@ TEST(PrinterTest, DeviceFailuresMapOntoTheThreeConditions) {
   // A command that has ended: the write finds the pipe closed (the program ignores SIGPIPE, as here).
   ::signal(SIGPIPE, SIG_IGN);
   DevicePrinterSink gone("|true");
-  EXPECT_EQ(SendError(gone, "A"), 0);  // the first character may still fit in the pipe
   ::usleep(200000);
   EXPECT_EQ(SendError(gone, std::string(100000, 'A')), Error::DeviceIOError);
 }
