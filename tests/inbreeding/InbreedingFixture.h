@@ -52,6 +52,8 @@ class InbreedingFixture : public ProgramFixture {
     StartCalculation(name);
     terminal.TypeLines({"N", hardcopy});
   }
+  // After the inbreeding lines: no coefficients, no other pedigree, and the menu's choice 9.
+  void FinishAfterInbreedingReport() { terminal.TypeLines({"n", "N", "9"}); }
   // The screen at the n-th (from 0) asking of `prompt`; fails the test when there is none.
   const Screen& ScreenAt(const std::string& prompt, int n = 0) {
     for (const Screen& screen : terminal.questions)
@@ -69,6 +71,22 @@ class InbreedingFixture : public ProgramFixture {
   std::vector<std::string> QuestionLines() const {
     std::vector<std::string> lines;
     for (const Screen& screen : terminal.questions) lines.push_back(screen.LineText(screen.line + 1));
+    return lines;
+  }
+  // The teletype lines written after the last screen clearing before the n-th asking of `prompt`.
+  std::vector<std::string> TranscriptLinesBefore(const std::string& prompt, int n = 0) const {
+    std::size_t end = std::string::npos;
+    for (std::size_t at = terminal.transcript.find(prompt); at != std::string::npos;
+         at = terminal.transcript.find(prompt, at + 1))
+      if (n-- == 0) {
+        end = at;
+        break;
+      }
+    if (end == std::string::npos) return {};
+    std::size_t start = terminal.transcript.rfind('\f', end) + 1;
+    std::vector<std::string> lines;
+    for (std::size_t at = start, next; (next = terminal.transcript.find('\n', at)) < end; at = next + 1)
+      lines.push_back(terminal.transcript.substr(at, next - at));
     return lines;
   }
 };
