@@ -23,6 +23,7 @@ TEST_F(RelationshipCoefficientsTest, DecliningTheTableLeadsStraightToTheClosingQ
   ASSERT_EQ(RunProgram(), 0);
   std::vector<std::string> asked = QuestionLines();
   ASSERT_GE(asked.size(), 3u);
+  EXPECT_EQ(TimesAsked(SpecificQuestion), 0);
   EXPECT_EQ(asked[asked.size() - 3], CoefficientQuestion + "?");
   EXPECT_EQ(asked[asked.size() - 2], AnotherPedigree + "?");
 }
