@@ -14,6 +14,9 @@ struct AnimalTable {
   std::array<std::string, MaxAnimals + 1> name{};  // 20 characters each; name[0] stays empty
   std::array<float, MaxAnimals + 1> sire{};
   std::array<float, MaxAnimals + 1> dam{};
+
+  // The animals every loop runs over: 1 to the count, so a trailing partial record is never used.
+  int Animals() const { return static_cast<int>(count); }
 };
 
 }  // namespace inbreed
