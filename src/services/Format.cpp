@@ -1,6 +1,8 @@
 // Filling digit and text fields: rounding from the exact decimal value, the "%" overflow, error 13 and error 5.
 #include "services/Format.h"
 
+#include <cmath>
+
 #include "services/Numbers.h"
 #include "services/ServiceError.h"
 
@@ -64,6 +66,11 @@ std::string FormatCursor::Fill(const Field& field, const std::string& content) {
 std::string FormatCursor::FormatNumber(float value) {
   Field field = FindField(position_);
   if (field.isText) throw ServiceError(Error::TypeMismatch);
+  if (!std::isfinite(value)) {
+    // An infinite or undefined value fits no field: the overflow form shows what it is.
+    std::string text = NumberText(value);
+    return Fill(field, "%" + text.substr(text[0] == ' ' ? 1 : 0));
+  }
   DecimalDigits digits = RoundedDecimal(value, field.decimals < 0 ? 0 : field.decimals);
   std::string sign = digits.negative ? "-" : "";
   std::string fraction = field.decimals >= 0 ? "." + digits.fractionDigits : "";

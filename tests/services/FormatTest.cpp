@@ -1,6 +1,8 @@
 // Digit and text fields of formatted output, with every format literal the program uses.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "services/Format.h"
 #include "services/ServiceError.h"
 
@@ -25,6 +27,8 @@ TEST(FormatTest, DigitFields) {
       {" HAS AN F OF #.####", 0.25f, " HAS AN F OF 0.2500"},
   };
   for (const Case& c : cases) EXPECT_EQ(Number(c.format, c.value), c.piece) << c.format << " " << c.value;
+  EXPECT_EQ(Number("##.####", INFINITY), "%INF ");
+  EXPECT_EQ(Number("##.####", -INFINITY), "%-INF ");
 }
 
 TEST(FormatTest, TextFieldsCutAndPad) {
