@@ -35,16 +35,45 @@ TEST_F(InbreedingReportTest, ScreenAndPrinterLinesColumnByColumn) {
 }
 
 TEST_F(InbreedingReportTest, HardcopyYPrintsTableAndLinesAndNPrintsNeither) {
-  WritePedigree("HERD", {{"A", "", ""}});
-  StartReports("HERD", "Y");
-  FinishAfterInbreedingReport();
-  StartReports("HERD", "n");
-  FinishAfterInbreedingReport();
-  ASSERT_EQ(RunProgram(), 0);
-  EXPECT_EQ(printerSink.output,
-            " \r\nNO        NAME           ADDITIVE RELATIONSHIP TABLE\r\n"
-            "  1 A              1.0000 \r\n\r\n\r\n"
-            "A               BY                 OUT OF                 HAS AN F OF 0.0000\r\n");
+  const std::string table =
+      " \r\nNO        NAME           ADDITIVE RELATIONSHIP TABLE\r\n"
+      "  1 A              1.0000 \r\n\r\n\r\n";
+  const std::string line = "A               BY                 OUT OF                 HAS AN F OF 0.0000\r\n";
+  const std::vector<std::pair<std::string, std::string>> answers{
+      {"Y", table + line}, {"y", table + line}, {"N", ""}, {"n", ""}};
+  for (const auto& [answer, printed] : answers) {
+    ScriptedTerminal script;
+    Console scriptedConsole(script);
+    MemoryPrinterSink sink;
+    Printer scriptedPrinter(sink);
+    Program run(scriptedConsole, scriptedPrinter, files);
+    WritePedigree("HERD", {{"A", "", ""}});
+    script.TypeLines({"1", "HERD", "N", answer, "n", "N", "9"});
+    int status = -1;
+    try {
+      MainMenu(run);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 0) << answer;
+    EXPECT_EQ(sink.output, printed) << answer;
+  }
+}
+
+TEST_F(InbreedingReportTest, AnAnimalsScreenLineComesBeforeItsPrinterLine) {
+  WritePedigree("HERD", Matings);
+  printerSink.FailFrom(78, Error::OutOfPaper);  // the first character of the second printer line
+  StartReports("HERD", "");
+  terminal.Type("");  // Enter at the printer message
+  EXPECT_EQ(RunProgram(), 1);
+  std::size_t message = terminal.transcript.find("\fYOUR PRINTER IS NOT READY.");
+  ASSERT_NE(message, std::string::npos);
+  std::string before = terminal.transcript.substr(0, message);
+  EXPECT_EQ(before.substr(before.rfind("\nSIRE ") + 1),
+            "SIRE         BY              OUT OF              HAS AN F OF 0.0000\n"
+            "DAM ONE      BY              OUT OF              HAS AN F OF 0.0000\n");
+  EXPECT_EQ(printerSink.output, "SIRE            BY                 OUT OF                 HAS AN F OF 0.0000\r\n");
+  EXPECT_EQ(Line(2), "Error 27 in InbreedingReport");
 }
 
 TEST_F(InbreedingReportTest, AnUndefinedInbreedingShowsAsAMarker) {
