@@ -146,6 +146,39 @@ TEST_F(RelationshipTableReportTest, APrinterFailingLaterShowsTheMessageThenEndsW
   EXPECT_EQ(printerSink.output, " \r\nNO     ");  // up to the character that failed
 }
 
+TEST_F(RelationshipTableReportTest, EachScreenItemComesBeforeThePrinterItemOfTheSameStep) {
+  // The printer fails at a chosen character of row 1; the screen shows what went before it.
+  // The heading takes 57 characters; row 1 then has its number at 57, its name at 61, its entries
+  // from 75 and its closing blank at 110.
+  const std::string row = "  1A                1.0000 0.0000 0.5000 0.5000 0.5000";
+  const std::vector<std::pair<long, std::string>> cases{
+      {57, row.substr(0, 3)}, {61, row.substr(0, 19)}, {75, row.substr(0, 26)},
+      {82, row.substr(0, 33)}, {110, row + "\n"}};
+  for (const auto& [failAt, shown] : cases) {
+    ScriptedTerminal script;
+    Console scriptedConsole(script);
+    MemoryPrinterSink sink;
+    sink.FailFrom(failAt, Error::OutOfPaper);
+    Printer scriptedPrinter(sink);
+    Program run(scriptedConsole, scriptedPrinter, files);
+    WritePedigree("HERD", FullSibMating);
+    script.TypeLines({"1", "HERD", "N", "Y", ""});
+    int status = -1;
+    try {
+      MainMenu(run);
+    } catch (const ProgramEnd& end) {
+      status = end.status;
+    }
+    EXPECT_EQ(status, 1) << failAt;
+    // Between the report's screen clearing and the trap's.
+    std::size_t message = script.transcript.find("\fYOUR PRINTER IS NOT READY.");
+    ASSERT_NE(message, std::string::npos) << failAt;
+    std::size_t cleared = script.transcript.rfind('\f', message - 1);
+    EXPECT_EQ(script.transcript.substr(cleared + 1, message - cleared - 1), " NO    NAME\n" + shown) << failAt;
+    EXPECT_EQ(static_cast<long>(sink.output.size()), failAt);
+  }
+}
+
 TEST_F(RelationshipTableReportTest, APrinterIOErrorAtTheStartEndsAtOnce) {
   WritePedigree("HERD", FullSibMating);
   printerSink.FailFrom(0, Error::DeviceIOError);
