@@ -24,8 +24,12 @@ std::optional<int> AnimalListScreen(Program& program) {
       console.NewLine();
       const float number =
           console.AskNumber("ENTER THE NUMBER BESIDE THE ANIMAL YOU WANT THE COEFFICIENTS OF RELATIONSHIPS   FOR ");
-      // Compared as typed, before the rounding.
-      if (number >= 1 && number <= count) return static_cast<int>(RoundHalfEven(number));
+      // Compared as typed with the count, a trailing partial record's fraction included; a number
+      // that rounds past the last whole record names no animal and is refused as well.
+      if (number >= 1 && number <= animals.count) {
+        const std::int64_t chosen = RoundHalfEven(number);
+        if (chosen <= count) return static_cast<int>(chosen);
+      }
       console.Beep();
       console.AskText("YOU HAVE ENTERED AN INCORRECT NUMBER.  PRESS ENTER TO CONTINUE ");
       // With no animals there is nothing to choose: the closing question follows the refusal.

@@ -84,6 +84,24 @@ TEST_F(RelationshipCoefficientsTest, TypedNumbersAreComparedAsTypedThenRoundedHa
   }
 }
 
+TEST_F(RelationshipCoefficientsTest, ATrailingPartialRecordCountsInTheComparisonButNamesNoAnimal) {
+  // Two records and 60 bytes of a third: the count is 2.857.
+  WriteFile("HERD.INB", PedigreeBytes({{"FIRST", "", ""}, {"SECOND", "FIRST", ""}}) + std::string(60, 'X'));
+  StartReports("HERD", "N");
+  terminal.TypeLines({"Y", "Y"});
+  terminal.TypeLines({"2.6", ""});  // within the count as typed, but rounds to a third animal
+  terminal.TypeLines({"2.4", "N", "N", "N", "9"});
+  ASSERT_EQ(RunProgram(), 0);
+  EXPECT_EQ(terminal.beeps, 1);
+  EXPECT_EQ(TimesAsked("YOU HAVE ENTERED AN INCORRECT NUMBER.  PRESS ENTER TO CONTINUE "), 1);
+  std::vector<std::string> lines = TranscriptLinesBefore(AnotherIndividual);
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines[0], std::string(29, ' ') + "SECOND" + std::string(11, ' '));
+  EXPECT_EQ(lines[2], "FIRST" + std::string(22, ' ') + "0.5000");
+  EXPECT_EQ(lines[3], "SECOND" + std::string(21, ' ') + "1.0000");
+  EXPECT_EQ(lines[4], "");
+}
+
 TEST_F(RelationshipCoefficientsTest, TheChosenAnimalScreenCellByCellWithItsPrintedCopy) {
   WritePedigree("HERD", FullSibMating);
   StartReports("HERD", "N");
