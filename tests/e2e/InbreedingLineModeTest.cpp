@@ -1,4 +1,5 @@
-// The inbreeding calculation through the built binary in line mode: printer faults and a whole session.
+// The inbreeding calculation through the built binary in line mode: printer faults and a whole session
+// from the creation of its pedigrees to the end.
 #include <gtest/gtest.h>
 
 #include "inbreeding/InbreedingFixture.h"
@@ -35,9 +36,9 @@ TEST(InbreedingLineModeTest, APrinterCommandThatHasExitedEndsTheProgramWithError
 
 TEST(InbreedingLineModeTest, AWholeSession) {
   TemporaryDirectory directory;
-  WriteFile("HERD.INB", PedigreeBytes(FullSibMating));
-  WriteFile("PAIR.INB", PedigreeBytes({{"SIRE", "", ""}, {"SON", "SIRE", ""}}));
   const std::string input =
+      "2\nHERD\nA\n\n\nB\n\n\nC\nA\nB\nD\nA\nB\nE\nC\nD\n\n"  // create HERD, the full-sib mating
+      "2\nPAIR\nSIRE\n\n\nSON\nSIRE\n\n\n"                     // and PAIR
       "1\nHERD\nN\nN\n"      // calculate HERD, no known inbreeding, no hardcopy
       "Y\nY\n"              // coefficients, for specific individuals
       "5\nY\nY\n"           // animal E with a printed copy, then another
@@ -46,22 +47,29 @@ TEST(InbreedingLineModeTest, AWholeSession) {
       "N\n9\n";             // back to the menu, and the end
   BinaryRun run = RunBinary({"--printer", "PRINTER.TXT"}, input);
   EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes(FullSibMating));
+  EXPECT_EQ(ReadFile("PAIR.INB"), PedigreeBytes({{"SIRE", "", ""}, {"SON", "SIRE", ""}}));
   auto line = [](const std::string& name, const std::string& coefficient) {
     return name + std::string(27 - name.size(), ' ') + coefficient + "\n";
   };
   for (const std::string& piece : std::vector<std::string>{
+           "  5E                0.5000 0.5000 0.7500 0.7500 1.2500\n",
+           "E            BY C            OUT OF D            HAS AN F OF 0.2500\n",
            line("C", "0.6708") + line("D", "0.6708") + line("E", "1.0000"),  // E against its sire C and itself
            line("C", "1.0000") + line("D", "0.5000") + line("E", "0.6708"),  // C's screen
-           "C A L C U L A T E   I N B R E E D I N G   F R O M   F I L E S",
+           "DO YOU WANT TO ENTER ANOTHER PEDIGREE (Y/N)? Y\n\fC A L C U L A T E   I N B R E E D I N G",
+           "  2SON" + std::string(13, ' ') + " 0.5000 1.0000\n",
            "SON          BY SIRE         OUT OF              HAS AN F OF 0.0000\n"
            "DO YOU WANT THE COEFFICIENT OF RELATIONSHIP TABLE? n\nDO YOU WANT TO ENTER ANOTHER PEDIGREE (Y/N)? N\n\f",
        })
     EXPECT_NE(run.out.find(piece), std::string::npos) << piece;
-  std::string printed = ReadFile("PRINTER.TXT");
-  EXPECT_EQ(printed.substr(0, 50), std::string(29, ' ') + "E" + std::string(16, ' ') + "\r\n\r\n");
-  EXPECT_NE(printed.find("\r\nC" + std::string(23, ' ') + "0.6708\r\n"), std::string::npos);
-  EXPECT_NE(printed.find("\r\nE" + std::string(23, ' ') + "1.0000\r\n"), std::string::npos);
-  EXPECT_EQ(printed.substr(printed.size() - 3), "\f\r\n");
+  // Only E's copy was asked for.
+  auto printed = [](const std::string& name, const std::string& coefficient) {
+    return name + std::string(24 - name.size(), ' ') + coefficient + "\r\n";
+  };
+  EXPECT_EQ(ReadFile("PRINTER.TXT"), std::string(29, ' ') + "E" + std::string(16, ' ') + "\r\n\r\n" +
+                                         printed("A", "0.4472") + printed("B", "0.4472") + printed("C", "0.6708") +
+                                         printed("D", "0.6708") + printed("E", "1.0000") + "\f\r\n");
 }
 
 }  // namespace
