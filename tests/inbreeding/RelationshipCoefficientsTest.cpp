@@ -130,6 +130,18 @@ TEST_F(RelationshipCoefficientsTest, TheChosenAnimalScreenCellByCellWithItsPrint
                                     "E" + std::string(19, ' ') + "    1.0000\r\n" + "\f\r\n");
 }
 
+TEST_F(RelationshipCoefficientsTest, APrinterNotReadyForThePrintedCopyShowsTheMessageThenEnds) {
+  WritePedigree("HERD", FullSibMating);
+  printerSink.FailFrom(0, Error::DeviceTimeout);
+  StartReports("HERD", "N");
+  terminal.TypeLines({"Y", "Y", "5", "Y", ""});  // the printed copy, then Enter at the message
+  EXPECT_EQ(RunProgram(), 1);
+  EXPECT_EQ(ScreenAt("PRESS ENTER TO CONTINUE. ").LineText(1), "YOUR PRINTER IS NOT READY.");
+  EXPECT_EQ(TimesAsked("DO YOU WANT A PRINTED COPY "), 1);
+  EXPECT_EQ(Line(2), "Error 24 in ChosenAnimalScreen");
+  EXPECT_EQ(printerSink.output, "");
+}
+
 TEST_F(RelationshipCoefficientsTest, TheScreenPausesAfterEveryTwentiethLine) {
   for (int animals : {25, 20}) {
     ScriptedTerminal script;
