@@ -2,6 +2,7 @@
 #include "frame/Program.h"
 #include "frame/Routines.h"
 #include "pedigree_files/OpenPedigreeFile.h"
+#include "services/Numbers.h"
 
 namespace inbreed {
 
@@ -14,10 +15,12 @@ void FileAddition(Program& program) {
   console.NewLine();
   PedigreeFields fields = OpenPedigreeFile(program);
 
-  // The position after the last record, in single precision and not rounded: a file whose length
-  // is not a multiple of 70 gets its first new record where the record number rounds to.
-  float position = static_cast<float>(program.files.FileLength(PedigreeFile)) /
-                       static_cast<float>(PedigreeRecord::Length) + 1;
+  // The position after the last record. A file whose length is not a multiple of 70 gets its first
+  // new record where that position rounds to, and every later one right behind it: counting on from
+  // the unrounded position would put the second record of a file of 35 bytes (1.5, then 2.5) on
+  // the first, since both round to 2.
+  float position = static_cast<float>(RoundHalfEven(static_cast<float>(program.files.FileLength(PedigreeFile)) /
+                                                        static_cast<float>(PedigreeRecord::Length) + 1));
   for (;; position += 1) {
     std::string animal = console.AskText("ENTER THE INDIVIDUAL (PRESS ENTER TO STOP)");
     if (animal.empty()) break;

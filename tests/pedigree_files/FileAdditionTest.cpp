@@ -1,7 +1,6 @@
 // File addition: records appended after the last one with their positions, and the screen
 // without empty lines between animals.
 #include "pedigree_files/HerdFiles.h"
-#include "services/Numbers.h"
 #include "support/ProgramFixture.h"
 
 namespace inbreed::testing {
@@ -37,16 +36,24 @@ TEST_F(FileAdditionTest, ANewOrEmptyFileStartsAtRecordOne) {
   EXPECT_EQ(ReadFile("NEWHERD.INB"), "");
 }
 
-TEST_F(FileAdditionTest, AfterAPartialRecordWritesWhereTheUnroundedPositionRounds) {
-  // 130 bytes: 130 / 70 + 1 = 2.857..., written as record 3 with that number in its field.
-  WriteFile("ODD.INB", std::string(130, 'x'));
-  Add("ODD", {{"MAX", "", ""}});
-  std::string file = ReadFile("ODD.INB");
-  ASSERT_EQ(file.size(), 210u);
-  EXPECT_EQ(file.substr(0, 130), std::string(130, 'x'));
-  float position = 130.0f / 70.0f + 1;
-  EXPECT_EQ(file.substr(140), EncodePedigreeRecord(position, "MAX", "", ""));
-  EXPECT_EQ(file.substr(140, 8), PackNumber8(position));
+TEST_F(FileAdditionTest, AfterAPartialRecordEachNewRecordHasAPlaceOfItsOwn) {
+  // The first new record goes where length / 70 + 1 rounds to (a half to even), the next ones
+  // right behind it, each with its position in its number field; the bytes before it stay.
+  struct Case {
+    std::size_t length;
+    int first;  // the position of the first new record
+  };
+  for (const Case& c : {Case{35, 2}, Case{130, 3}, Case{105, 2}}) {
+    std::string partial(c.length, 'x');
+    WriteFile("ODD.INB", partial);
+    Add("ODD", {{"MAX", "", ""}, {"ROSE", "MAX", ""}, {"LILY", "", "ROSE"}});
+    std::string expected = partial;
+    expected.resize(static_cast<std::size_t>(c.first - 1) * 70, '\0');
+    expected += EncodePedigreeRecord(static_cast<float>(c.first), "MAX", "", "") +
+                EncodePedigreeRecord(static_cast<float>(c.first + 1), "ROSE", "MAX", "") +
+                EncodePedigreeRecord(static_cast<float>(c.first + 2), "LILY", "", "ROSE");
+    EXPECT_EQ(ReadFile("ODD.INB"), expected) << c.length;
+  }
 }
 
 TEST_F(FileAdditionTest, AsksForEachAnimalDirectlyBelowTheLastAnswer) {

@@ -12,10 +12,14 @@ namespace {
 
 class FileCompressionTest : public ProgramFixture {
  protected:
-  // A pedigree whose number fields all hold 9, so that a rewrite shows.
+  // A pedigree whose number fields all hold 9 and whose spare bytes hold "XY", so that a rewrite
+  // shows: the copy gets its own positions, and spare bytes from a buffer never read into (zero).
   static std::string WrongNumbers(const std::vector<Animal>& animals) {
     std::string bytes = HerdBytes(animals);
-    for (std::size_t at = 0; at + 70 <= bytes.size(); at += 70) bytes.replace(at, 8, PackNumber8(9));
+    for (std::size_t at = 0; at + 70 <= bytes.size(); at += 70) {
+      bytes.replace(at, 8, PackNumber8(9));
+      bytes.replace(at + 68, 2, "XY");
+    }
     return bytes;
   }
 };

@@ -18,7 +18,11 @@ TEST_F(FileExpansionTest, TheNewRecordTakesThePlaceOfTheRecordTyped) {
   for (const Case& c : cases) {
     std::vector<Animal> animals = NumberedAnimals(3);
     std::string bytes = HerdBytes(animals);
-    for (std::size_t at = 0; at < bytes.size(); at += 70) bytes.replace(at, 8, std::string(8, '\x55'));
+    // Wrong number fields and spare bytes: the copy writes its positions and zero spare bytes.
+    for (std::size_t at = 0; at < bytes.size(); at += 70) {
+      bytes.replace(at, 8, std::string(8, '\x55'));
+      bytes.replace(at + 68, 2, "XY");
+    }
     WriteFile("HERD.INB", bytes);
     ScriptedProgram run(printer, files);
     std::vector<std::string> script{"5", "HERD", c.position};

@@ -58,6 +58,7 @@ TEST_F(MaintenanceKillTest, KilledAfterTheRenameTheNewFileStands) {
 
 TEST_F(MaintenanceKillTest, KilledDuringTheCopyEitherFileStandsWhole) {
   // The kill lands as soon as TEMP is seen growing; while TEMP is there the rename has not happened.
+  // TEMP (empty since the position question) gone already means the rebuild finished: kill at once.
   int killedMidway = 0;
   for (int attempt = 0; attempt < 10; ++attempt) {
     WriteFile("HERD.INB", oldFile);
@@ -66,7 +67,7 @@ TEST_F(MaintenanceKillTest, KilledDuringTheCopyEitherFileStandsWhole) {
     binary.Send("1");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     long length;
-    while ((length = TempLength()) <= 0 && std::chrono::steady_clock::now() < deadline) {
+    while ((length = TempLength()) == 0 && std::chrono::steady_clock::now() < deadline) {
     }
     binary.Kill();
     std::string pedigree = ReadFile("HERD.INB");
