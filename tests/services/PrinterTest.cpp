@@ -116,8 +116,9 @@ TEST(PrinterTest, APrinterCommandStartsWithoutTheProgramsBlockedOrIgnoredSignals
   {
     SignalWatch signals;  // blocks the ending signals, as the running program does
     {
+      // The first character starts the command; cp does not read it, so it may find the pipe closed.
       DevicePrinterSink sink("|cp /proc/self/status status.txt");
-      EXPECT_EQ(SendError(sink, "A"), 0);
+      SendError(sink, "A");
     }
   }
   std::string status = ReadFile("status.txt");
