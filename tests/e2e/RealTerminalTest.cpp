@@ -182,5 +182,22 @@ TEST(RealTerminalTest, TheLineEditorKeysOfARealKeyboard) {
   EXPECT_EQ(session.Finish(), 0) << session.output();
 }
 
+TEST(RealTerminalTest, TheErrorReportStaysInViewAfterTheTerminalIsRestored) {
+  TemporaryDirectory directory;
+  PtySession session(80, 25, {"--dir", directory.path().string()});
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("7\r");
+  ASSERT_TRUE(session.WaitFor("DELETE?"));
+  session.Type("/proc/none/HERD\r");
+  ASSERT_TRUE(session.WaitFor("(Y/N)"));
+  session.Type("Y\r");
+  EXPECT_EQ(session.Finish(), 1);
+  // The full-screen display is gone once ncurses has left; the report is written after it.
+  std::string out = session.output();
+  std::size_t restored = out.rfind("\x1b[?1049l");
+  ASSERT_NE(restored, std::string::npos) << out;
+  EXPECT_NE(out.find("Error 76 in FileDeletion", restored), std::string::npos) << out.substr(restored);
+}
+
 }  // namespace
 }  // namespace inbreed::testing
