@@ -15,9 +15,10 @@ bool PrinterNotReady(int number) {
 void ErrorReport(const ServiceError& error, Console& console) {
   console.NewLine();
   console.SetTextColors(7, 0);
-  console.PrintText("Error" + NumberText(static_cast<float>(error.number)) +
-                    (error.place.empty() ? "" : "in " + error.place));
-  throw ProgramEnd{1};
+  std::string report = "Error" + NumberText(static_cast<float>(error.number)) +
+                       (error.place.empty() ? "" : "in " + error.place);
+  console.PrintText(report);
+  throw ProgramEnd{1, report};
 }
 
 void ErrorTrap::Take(const ServiceError& error, TrapPlace place, Console& console) {

@@ -61,10 +61,12 @@ int RunInteractive(const StartupOptions& options) {
 
   int status = 0;
   bool inputEnded = false;
+  std::string report;
   try {
     MainMenu(program);
   } catch (const ProgramEnd& end) {
     status = end.status;
+    report = end.report;
   } catch (const InputEnded&) {
     status = 3;
     inputEnded = true;
@@ -75,7 +77,10 @@ int RunInteractive(const StartupOptions& options) {
     // The files are closed as far as the system lets them be; the run is over either way.
   }
   console.Show();
+  bool fullScreen = dynamic_cast<CursesTerminal*>(terminal.get()) != nullptr;
   terminal.reset();  // restores a real terminal
+  // A restored terminal no longer shows the program's screen: the report is written again after it.
+  if (fullScreen && !report.empty()) std::cerr << report << "\n";
   if (!dumpPath.empty()) DumpScreen(console.screen(), dumpPath);
   if (inputEnded) std::cerr << "inbreed: input ended\n";
   return status;

@@ -33,6 +33,7 @@ CursesTerminal::CursesTerminal(SignalWatch* signals) : signals_(signals) {
   noecho();
   nonl();
   keypad(stdscr, TRUE);
+  nodelay(stdscr, TRUE);  // ReadKey waits itself, so that a resize is seen while no key comes
   set_escdelay(25);
   if (has_colors()) {
     start_color();
@@ -80,17 +81,19 @@ void CursesTerminal::Show(const Screen& screen) {
 int CursesTerminal::ReadKey(const Screen& screen) {
   Show(screen);
   for (;;) {
-    struct pollfd waits[2] = {{0, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
-    if (poll(waits, 2, -1) < 0) {
-      if (errno == EINTR) continue;
-      throw InputEnded{};
-    }
-    if (signals_ && (waits[1].revents & POLLIN)) signals_->EndIfSignalled();
-    if (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) throw InputEnded{};
-    if (!(waits[0].revents & POLLIN)) continue;
+    if (signals_) signals_->EndIfSignalled();
     wint_t key;
     int kind = get_wch(&key);
-    if (kind == ERR) continue;
+    if (kind == ERR) {
+      // Nothing typed: wait for a key or a signal. A resize interrupts the wait, and the
+      // timeout covers one that came just before it; get_wch then reports it.
+      struct pollfd waits[2] = {{0, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
+      int ready = poll(waits, 2, 250);
+      if (ready < 0 && errno != EINTR) throw InputEnded{};
+      if (ready > 0 && (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(waits[0].revents & POLLIN))
+        throw InputEnded{};
+      continue;
+    }
     if (kind == KEY_CODE_YES) {
       switch (key) {
         case KEY_RESIZE:

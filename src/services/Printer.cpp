@@ -82,6 +82,11 @@ void DevicePrinterSink::Start() {
     argv.push_back(nullptr);
     pid_t child = ::fork();
     if (child == 0) {
+      // The command starts as from a shell: no signal blocked, a closed pipe ending it again.
+      sigset_t none;
+      sigemptyset(&none);
+      ::sigprocmask(SIG_SETMASK, &none, nullptr);
+      ::signal(SIGPIPE, SIG_DFL);
       ::dup2(pipeEnds[0], 0);
       int devnull = ::open("/dev/null", O_WRONLY);
       if (devnull >= 0) ::dup2(devnull, 1), ::dup2(devnull, 2);  // its messages would garble the screen

@@ -51,6 +51,7 @@ decltype(auto) AtPlace(const char* place, Step&& step) {
 // Thrown to end the program with an exit status; caught only by main.
 struct ProgramEnd {
   int status;
+  std::string report = {};  // the error report's line, when the report ended the program
 };
 
 // Thrown when standard input ends while a question waits for its answer.

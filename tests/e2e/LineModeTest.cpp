@@ -53,6 +53,27 @@ TEST(LineModeTest, ScreenDumpHoldsTheLastScreen) {
   EXPECT_EQ(dump.find(" \n"), std::string::npos);  // trailing blanks removed
 }
 
+TEST(LineModeTest, EachInputLineIsCleanedIntoOneAnswer) {
+  // A trailing CR is dropped, other control characters are ignored, 255 characters are kept:
+  // each of these answers is 9 and ends the program.
+  struct Case {
+    std::string input;
+    std::string echo;
+  } cases[] = {
+      {"9\r\n", "USE ? 9\n\f"},
+      {"\x01" "9\x1b\x7f\n", "USE ? 9\n\f"},
+      // The echo wraps at column 80: 26 blanks after the prompt, two lines of 80, then 68.
+      {std::string(254, ' ') + "91\n", "\n" + std::string(68, ' ') + "9\n\f"},
+      {"9", "USE ? 9\n\f"},  // a last line without its line end
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory directory;
+    BinaryRun run = RunBinary({}, c.input);
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_EQ(run.out.substr(run.out.size() - c.echo.size()), c.echo);
+  }
+}
+
 TEST(LineModeTest, OptionsAreChecked) {
   TemporaryDirectory directory;
   BinaryRun unknown = RunBinary({"--colour"}, "");

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/ProgramFixture.h"
+#include "support/PtySession.h"
 
 namespace inbreed::testing {
 namespace {
@@ -150,6 +151,52 @@ TEST(RealTerminalTest, ATooSmallTerminalIsRefusedInOneSentence) {
   PtyRun run = RunOnPty(60, 20, {"--dir", directory.path().string()}, "");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("inbreed needs a terminal of at least 80 columns and 24 lines"), std::string::npos);
+}
+
+TEST(RealTerminalTest, AResizeRedrawsAtOnceWithoutWaitingForAKey) {
+  TemporaryDirectory directory;
+  PtySession session(80, 25, {"--dir", directory.path().string()});
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Resize(60, 20);
+  EXPECT_TRUE(session.WaitFor("Please enlarge the window to 80x24.")) << session.Unseen();
+  session.Resize(100, 30);
+  EXPECT_TRUE(session.WaitFor("UPDATED 08/25/1987")) << session.Unseen();
+  session.Type("9\r");
+  EXPECT_EQ(session.Finish(), 0);
+}
+
+TEST(RealTerminalTest, TheLineEditorKeysOfARealKeyboard) {
+  TemporaryDirectory directory;
+  PtySession session(80, 25, {"--dir", directory.path().string()});
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  // Esc erases "AB", the left arrow the first 9, Backspace the X: the answer is 9 alone.
+  session.Type("AB");
+  ASSERT_TRUE(session.WaitFor("AB"));
+  session.Type("\x1b");
+  ::usleep(300000);
+  session.Type("9");
+  ASSERT_TRUE(session.WaitFor("9"));
+  session.Type("\x1bOD");  // the left arrow in the keypad mode ncurses sets
+  ::usleep(300000);
+  session.Type("X\x7f" "9\r");
+  EXPECT_EQ(session.Finish(), 0) << session.output();
+}
+
+TEST(RealTerminalTest, TheErrorReportStaysInViewAfterTheTerminalIsRestored) {
+  TemporaryDirectory directory;
+  PtySession session(80, 25, {"--dir", directory.path().string()});
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("7\r");
+  ASSERT_TRUE(session.WaitFor("DELETE?"));
+  session.Type("/proc/none/HERD\r");
+  ASSERT_TRUE(session.WaitFor("(Y/N)"));
+  session.Type("Y\r");
+  EXPECT_EQ(session.Finish(), 1);
+  // The full-screen display is gone once ncurses has left; the report is written after it.
+  std::string out = session.output();
+  std::size_t restored = out.rfind("\x1b[?1049l");
+  ASSERT_NE(restored, std::string::npos) << out;
+  EXPECT_NE(out.find("Error 76 in FileDeletion", restored), std::string::npos) << out.substr(restored);
 }
 
 }  // namespace

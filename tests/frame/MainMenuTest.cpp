@@ -61,5 +61,39 @@ TEST_F(MainMenuTest, RoundsAcceptedChoicesHalfToEven) {
   }
 }
 
+TEST_F(MainMenuTest, EachChoiceRunsItsRoutine) {
+  // The routine shows its title on the screen of its first question.
+  struct Case {
+    const char* answer;
+    const char* title;
+  } cases[] = {
+      {"1.4", "C A L C U L A T E   I N B R E E D I N G   F R O M   F I L E S"},
+      {"1.5", "F I L E   C R E A T I O N   R O U T I N E"},
+      {"2.5", "F I L E   C R E A T I O N   R O U T I N E"},
+      {"3,7", "F I L E   C O R R E C T I O N   R O U T I N E"},
+      {"  4", "F I L E   A D D I T I O N   R O U T I N E"},
+      {"5", "F I L E   E X P A N S I O N   R O U T I N E"},
+      {"6", "F I L E   C O M P R E S S I O N   R O U T I N E"},
+      {"7", "F I L E   D E L E T I O N   R O U T I N E"},
+      {"8", "H A R D C O P Y   O F   F I L E"},
+  };
+  for (const Case& c : cases) {
+    ScriptedTerminal script;
+    Console scriptedConsole(script);
+    RecordFiles caseFiles(fileSystem);  // a routine cut off by the end of input leaves its file open
+    Program run(scriptedConsole, printer, caseFiles);
+    script.Type(c.answer);
+    try {
+      MainMenu(run);
+    } catch (const InputEnded&) {
+    }
+    ASSERT_EQ(script.questions.size(), 2u) << c.answer;
+    std::string shown;
+    for (int line = 1; line <= Screen::Lines; ++line) shown += script.questions[1].LineText(line) + "\n";
+    EXPECT_NE(shown.find(c.title), std::string::npos) << c.answer << "\n" << shown;
+    EXPECT_EQ(shown.find("UPDATED 08/25/1987"), std::string::npos) << c.answer;
+  }
+}
+
 }  // namespace
 }  // namespace inbreed::testing

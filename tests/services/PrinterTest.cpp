@@ -3,8 +3,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sstream>
+
 #include "services/Printer.h"
 #include "services/ServiceError.h"
+#include "services/SignalWatch.h"
 #include "support/MemoryPrinter.h"
 #include "support/ProgramFixture.h"
 
@@ -96,6 +99,33 @@ TEST(PrinterTest, ACommandDestinationReceivesTheCharacters) {
   }
   EXPECT_EQ(ReadFile("copy.txt"), "LINE\r\n");
   EXPECT_EQ(CommandWords("  lp -d  office "), (std::vector<std::string>{"lp", "-d", "office"}));
+}
+
+// The signal mask or ignored signals of a process, from its status text ("SigBlk", "SigIgn").
+unsigned long long SignalBits(const std::string& status, const std::string& field) {
+  std::istringstream lines(status);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+  ADD_FAILURE() << field << " missing in " << status;
+  return ~0ull;
+}
+
+TEST(PrinterTest, APrinterCommandStartsWithoutTheProgramsBlockedOrIgnoredSignals) {
+  TemporaryDirectory directory;
+  ::signal(SIGPIPE, SIG_IGN);
+  {
+    SignalWatch signals;  // blocks the ending signals, as the running program does
+    {
+      // The first character starts the command; cp does not read it, so it may find the pipe closed.
+      DevicePrinterSink sink("|cp /proc/self/status status.txt");
+      SendError(sink, "A");
+    }
+  }
+  std::string status = ReadFile("status.txt");
+  unsigned long long bit = 1;
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    EXPECT_EQ(SignalBits(status, "SigBlk") & (bit << (signal - 1)), 0u) << signal;
+  EXPECT_EQ(SignalBits(status, "SigIgn") & (bit << (SIGPIPE - 1)), 0u);
 }
 
 }  // namespace

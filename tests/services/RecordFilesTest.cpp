@@ -1,6 +1,7 @@
 // Record addressing, zero fill, field views, wildcard deletion, renaming and the directory listing.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "services/Console.h"
@@ -163,6 +164,30 @@ TEST_F(RecordFilesTest, ListFilesOfNothingWritesOneNewLineAndRaises53) {
   EXPECT_EQ(ErrorOf([&] { files.ListFiles(console, "*.INB"); }), Error::FileNotFound);
   EXPECT_EQ(console.screen().line, 1);
   EXPECT_EQ(console.screen().column, 0);
+}
+
+TEST(FileErrorNumberTest, OperatingSystemErrorsMapOntoTheErrorNumbers) {
+  struct Case {
+    int osError;
+    int number;
+  } cases[] = {
+      {ENOMEM, Error::OutOfMemory},         {EMFILE, Error::TooManyFiles},        {ENFILE, Error::TooManyFiles},
+      {EXDEV, Error::RenameAcrossDisks},    {EACCES, Error::PathFileAccessError}, {EPERM, Error::PathFileAccessError},
+      {EEXIST, Error::PathFileAccessError}, {EISDIR, Error::PathFileAccessError}, {EROFS, Error::PathFileAccessError},
+      {ENOENT, Error::PathNotFound},        {ENOTDIR, Error::PathNotFound},       {EIO, Error::InternalError},
+      {ENOSPC, Error::InternalError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FileErrorNumber(c.osError), c.number) << c.osError;
+}
+
+TEST_F(RecordFilesTest, FileSystemRefusalsArriveAsTheirErrorNumbers) {
+  std::filesystem::create_directory("HERDS");
+  WriteFile("FILE", "x");
+  EXPECT_EQ(ErrorOf([&] { files.OpenRecordFile(1, "HERDS", 70); }), Error::PathFileAccessError);
+  EXPECT_EQ(ErrorOf([&] { files.OpenRecordFile(1, "FILE/X.INB", 70); }), Error::PathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.DeleteFiles("NONE/*.INB"); }), Error::PathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.RenameFile("FILE", "NONE/FILE"); }), Error::PathNotFound);
+  EXPECT_FALSE(files.IsOpen(1));
 }
 
 }  // namespace
