@@ -17,10 +17,18 @@ namespace {
 // The text-mode colour numbers 0 to 7 in curses terms (the PC orders blue and red the other way).
 constexpr short CursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-short PairFor(int foreground, int background) {
-  return static_cast<short>(1 + (foreground & 7) * 8 + (background & 7));
-}
 }  // namespace
+
+short CursesTerminal::PairFor(int foreground, int background) {
+  // Pairs are made as colour combinations first appear, so that terminals with few pairs
+  // (64 on a plain xterm) still show the few the program uses.
+  short& pair = pairs_[(foreground & 7) * 8 + (background & 7)];
+  if (pair == 0 && colours_ && nextPair_ < COLOR_PAIRS) {
+    pair = nextPair_++;
+    init_pair(pair, CursesColour[foreground & 7], CursesColour[background & 7]);
+  }
+  return pair;
+}
 
 CursesTerminal::CursesTerminal(SignalWatch* signals) : signals_(signals) {
   std::setlocale(LC_ALL, "");
@@ -37,11 +45,7 @@ CursesTerminal::CursesTerminal(SignalWatch* signals) : signals_(signals) {
   set_escdelay(25);
   if (has_colors()) {
     start_color();
-    if (COLOR_PAIRS > 64) {
-      colours_ = true;
-      for (int f = 0; f < 8; ++f)
-        for (int b = 0; b < 8; ++b) init_pair(PairFor(f, b), CursesColour[f], CursesColour[b]);
-    }
+    colours_ = COLOR_PAIRS > 1;
   }
 }
 
@@ -63,8 +67,8 @@ void CursesTerminal::Show(const Screen& screen) {
       attr_t attributes = A_NORMAL;
       if (cell.foreground & 8) attributes |= A_BOLD;
       if (cell.foreground & 16) attributes |= A_BLINK;
-      if (colours_) {
-        attrset(attributes | COLOR_PAIR(PairFor(cell.foreground, cell.background)));
+      if (short pair = PairFor(cell.foreground, cell.background); pair != 0) {
+        attrset(attributes | COLOR_PAIR(pair));
       } else {
         // Without colours, anything on a non-black background shows in reverse.
         attrset(attributes | ((cell.background & 7) != 0 ? A_REVERSE : A_NORMAL));

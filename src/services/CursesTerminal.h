@@ -2,6 +2,7 @@
 // and restores the terminal whenever the program ends.
 #pragma once
 
+#include <array>
 #include <stdexcept>
 
 #include "services/Terminal.h"
@@ -30,7 +31,10 @@ class CursesTerminal : public Terminal {
  private:
   bool Fits() const;
   SignalWatch* signals_;
+  short PairFor(int foreground, int background);  // 0 when no colour pair is to be had
   bool colours_ = false;
+  std::array<short, 64> pairs_{};
+  short nextPair_ = 1;
 };
 
 }  // namespace inbreed

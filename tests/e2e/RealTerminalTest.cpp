@@ -171,7 +171,7 @@ TEST(RealTerminalTest, TheLineEditorKeysOfARealKeyboard) {
   ASSERT_TRUE(session.WaitFor("USE ?"));
   // Esc erases "AB", the left arrow the first 9, Backspace the X: the answer is 9 alone.
   session.Type("AB");
-  ASSERT_TRUE(session.WaitFor("AB"));
+  ASSERT_TRUE(session.WaitFor("B"));  // each echoed character may come with its own colour codes
   session.Type("\x1b");
   ::usleep(300000);
   session.Type("9");
