@@ -56,21 +56,22 @@ void DrawMainMenu(Program& program) {
 
 void MainMenu(Program& program) {
   for (;;) {
-    program.ResetAll();
-    program.trap.Install();
-    float choice;
-    do {
-      DrawMainMenu(program);
-      program.console.NewLine();
-      choice = program.console.AskNumber("ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ");
-    } while (choice < 1 || choice > 9);  // tested before the rounding
-    std::int64_t routine = RoundHalfEven(choice);
-    if (routine == 9) {
-      program.console.ClearScreen();
-      program.EndProgram();
-    }
-    const MenuRoutine& chosen = Routines[routine - 1];
+    // Every failure on the way, a file that will not close at the reset included, reaches the trap.
     try {
+      AtPlace("MainMenu", [&] { program.ResetAll(); });
+      program.trap.Install();
+      float choice;
+      do {
+        DrawMainMenu(program);
+        program.console.NewLine();
+        choice = program.console.AskNumber("ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ");
+      } while (choice < 1 || choice > 9);  // tested before the rounding
+      std::int64_t routine = RoundHalfEven(choice);
+      if (routine == 9) {
+        program.console.ClearScreen();
+        AtPlace("MainMenu", [&] { program.EndProgram(); });
+      }
+      const MenuRoutine& chosen = Routines[routine - 1];
       AtPlace(chosen.name, [&] { chosen.run(program); });
     } catch (const ServiceError& error) {
       program.trap.Take(error, TrapPlace::None, program.console);

@@ -1,5 +1,7 @@
 // The main menu: its screen cell by cell, the range test before the rounding, and choice 9.
+#include "support/FaultyFileSystem.h"
 #include "support/ProgramFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -93,6 +95,26 @@ TEST_F(MainMenuTest, EachChoiceRunsItsRoutine) {
     EXPECT_NE(shown.find(c.title), std::string::npos) << c.answer << "\n" << shown;
     EXPECT_EQ(shown.find("UPDATED 08/25/1987"), std::string::npos) << c.answer;
   }
+}
+
+}  // namespace
+}  // namespace inbreed::testing
+
+namespace inbreed::testing {
+namespace {
+
+TEST(MainMenuResetTest, AFileThatWillNotCloseAtTheResetEndsWithTheErrorReport) {
+  TemporaryDirectory directory;
+  PosixFileSystem real;
+  FaultyFileSystem faulty(real);
+  RecordFiles files(faulty);
+  MemoryPrinterSink sink;
+  Printer printer(sink);
+  ScriptedProgram run(printer, files);
+  files.OpenRecordFile(1, "HERD.INB", 70);
+  faulty.FailAt(FileCall::Close, 1, Error::InternalError);
+  EXPECT_EQ(run.Run({"9"}), 1);
+  EXPECT_EQ(run.console.screen().LineText(2), "Error 51 in MainMenu");
 }
 
 }  // namespace
