@@ -45,7 +45,7 @@ bool ReadBaseInbreeding(const std::string& path, const PedigreeTable& table, std
       continue;
     }
     const std::string animal(fields[0]);
-    const AnimalNumber found = index.Find(fields[0], table.name);
+    const AnimalNumber found = index.Find(fields[0]);
     if (found == UnknownParent) {
       findings.Add(Problem::BadBaseInbreeding, number, [&] { return "animal " + animal + " is not in the pedigree"; });
     } else if (table.parents.BothParentsKnown(found)) {

@@ -8,17 +8,16 @@ namespace inbreed::batch {
 NameIndex::NameIndex(std::size_t expectedNames) {
   std::size_t capacity = 16;
   while (capacity * 7 < expectedNames * 10) capacity *= 2;
-  slots_.assign(capacity, 0);
+  slots_.assign(capacity, Slot{});
   mask_ = capacity - 1;
 }
 
 NameIndex NameIndex::Of(const std::vector<std::string_view>& names) {
   NameIndex index(names.size());
   for (std::size_t number = 1; number < names.size(); ++number) {
-    const std::uint64_t hash = Hash(names[number]);
-    std::size_t slot = hash & index.mask_;
-    while (index.slots_[slot] != 0) slot = (slot + 1) & index.mask_;
-    index.slots_[slot] = (hash >> 32 << 32) | number;
+    const std::string_view name = names[number];
+    const std::uint64_t hash = Hash(name);
+    index.Place({name.data(), LengthAndTag(name, hash), static_cast<AnimalNumber>(number)}, hash);
     ++index.used_;
   }
   return index;
@@ -47,54 +46,53 @@ std::uint64_t NameIndex::Hash(std::string_view name) {
   return hash;
 }
 
-AnimalNumber NameIndex::Find(std::string_view name, const std::vector<std::string_view>& names) const {
-  const std::uint64_t hash = Hash(name);
-  const std::uint64_t tag = hash >> 32 << 32;
-  for (std::size_t slot = hash & mask_;; slot = (slot + 1) & mask_) {
-    const std::uint64_t entry = slots_[slot];
-    if (entry == 0) return 0;
-    if ((entry & ~0xFFFFFFFFull) == tag) {
-      const auto number = static_cast<AnimalNumber>(entry);
-      if (names[number] == name) return number;
-    }
+bool NameIndex::Holds(const Slot& slot, std::string_view name, std::uint32_t lengthAndTag) {
+  return slot.lengthAndTag == lengthAndTag && std::memcmp(slot.text, name.data(), name.size()) == 0;
+}
+
+AnimalNumber NameIndex::Find(std::string_view name, std::uint64_t hash) const {
+  if (name.size() > MaxNameLength) return 0;
+  const std::uint32_t key = LengthAndTag(name, hash);
+  for (std::size_t at = hash & mask_;; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.number == 0) return 0;
+    if (Holds(slot, name, key)) return slot.number;
   }
 }
 
-AnimalNumber NameIndex::FindOrAdd(std::string_view name, std::vector<std::string_view>& names, bool& added) {
-  if ((used_ + 1) * 10 > slots_.size() * 7) Grow(names);
-  const std::uint64_t hash = Hash(name);
-  const std::uint64_t tag = hash >> 32 << 32;
-  std::size_t slot = hash & mask_;
-  for (;; slot = (slot + 1) & mask_) {
-    const std::uint64_t entry = slots_[slot];
-    if (entry == 0) break;
-    if ((entry & ~0xFFFFFFFFull) == tag) {
-      const auto number = static_cast<AnimalNumber>(entry);
-      if (names[number] == name) {
-        added = false;
-        return number;
-      }
+AnimalNumber NameIndex::FindOrAdd(std::string_view name, std::uint64_t hash, std::vector<std::string_view>& names,
+                                  bool& added) {
+  if ((used_ + 1) * 10 > slots_.size() * 7) Grow();
+  const std::uint32_t key = LengthAndTag(name, hash);
+  std::size_t at = hash & mask_;
+  for (;; at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.number == 0) break;
+    if (Holds(slot, name, key)) {
+      added = false;
+      return slot.number;
     }
   }
   const auto number = static_cast<AnimalNumber>(names.size());
   names.push_back(name);
-  slots_[slot] = tag | number;
+  slots_[at] = {name.data(), key, number};
   ++used_;
   added = true;
   return number;
 }
 
-void NameIndex::Grow(const std::vector<std::string_view>& names) {
-  std::vector<std::uint64_t> old(slots_.size() * 2, 0);
+void NameIndex::Place(const Slot& slot, std::uint64_t hash) {
+  std::size_t at = hash & mask_;
+  while (slots_[at].number != 0) at = (at + 1) & mask_;
+  slots_[at] = slot;
+}
+
+void NameIndex::Grow() {
+  std::vector<Slot> old(slots_.size() * 2);
   old.swap(slots_);
   mask_ = slots_.size() - 1;
-  for (std::uint64_t entry : old) {
-    if (entry == 0) continue;
-    const auto number = static_cast<AnimalNumber>(entry);
-    std::size_t slot = Hash(names[number]) & mask_;
-    while (slots_[slot] != 0) slot = (slot + 1) & mask_;
-    slots_[slot] = entry;
-  }
+  for (const Slot& slot : old)
+    if (slot.number != 0) Place(slot, Hash(std::string_view(slot.text, slot.lengthAndTag & MaxNameLength)));
 }
 
 }  // namespace inbreed::batch

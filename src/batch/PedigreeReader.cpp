@@ -43,10 +43,14 @@ class PedigreeBuilder {
     table_.inputOrder.reserve(expectedAnimals);
   }
 
-  // One line of the pedigree; an empty sire or dam is an unknown parent.
-  void AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam) {
+  const NameIndex& Index() const { return index_; }
+
+  // One line of the pedigree; an empty sire or dam is an unknown parent. `hashes` are the
+  // NameIndex hashes of the three names.
+  void AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
+               const std::uint64_t* hashes) {
     bool added = false;
-    const AnimalNumber number = index_.FindOrAdd(animal, table_.name, added);
+    const AnimalNumber number = index_.FindOrAdd(animal, hashes[0], table_.name, added);
     if (added) {
       Append(line, 0, 0);
     } else if (table_.HasOwnLine(number)) {
@@ -64,8 +68,8 @@ class PedigreeBuilder {
     table_.line[number] = line;
     table_.inputOrder.push_back(number);
 
-    AnimalNumber sireNumber = sire.empty() ? UnknownParent : Parent(sire, line, number, false);
-    AnimalNumber damNumber = dam.empty() ? UnknownParent : Parent(dam, line, number, true);
+    AnimalNumber sireNumber = sire.empty() ? UnknownParent : Parent(sire, hashes[1], line, number, false);
+    AnimalNumber damNumber = dam.empty() ? UnknownParent : Parent(dam, hashes[2], line, number, true);
     if (sireNumber == number || damNumber == number) {
       findings_.Add(Problem::OwnParent, line, [&] {
         const char* role = sireNumber == number && damNumber == number ? "sire and dam"
@@ -115,9 +119,10 @@ class PedigreeBuilder {
     });
   }
 
-  AnimalNumber Parent(std::string_view name, std::uint32_t line, AnimalNumber offspring, bool asDam) {
+  AnimalNumber Parent(std::string_view name, std::uint64_t hash, std::uint32_t line, AnimalNumber offspring,
+                      bool asDam) {
     bool added = false;
-    const AnimalNumber number = index_.FindOrAdd(name, table_.name, added);
+    const AnimalNumber number = index_.FindOrAdd(name, hash, table_.name, added);
     if (added) Append(line, offspring, asDam ? PedigreeTable::FirstNamedAsDam : 0);
     const std::uint8_t role = asDam ? PedigreeTable::UsedAsDam : PedigreeTable::UsedAsSire;
     const std::uint8_t other = asDam ? PedigreeTable::UsedAsSire : PedigreeTable::UsedAsDam;
@@ -165,7 +170,9 @@ void ReadRecords(PedigreeTable& table, Findings& findings) {
       findings.Add(Problem::UnreadableLine, line, [] { return std::string("the animal's name is blank"); });
       continue;
     }
-    builder.AddLine(line, fields[0], fields[1], fields[2]);
+    std::uint64_t hashes[3];
+    for (int f = 0; f < 3; ++f) hashes[f] = NameIndex::Hash(fields[f]);
+    builder.AddLine(line, fields[0], fields[1], fields[2], hashes);
   }
   builder.Finish();
 }
@@ -243,12 +250,36 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
     }
   }
   DelimitedText lines(text, delimiter);
-  PedigreeBuilder builder(table, findings, text.size() / 24 + 16);
+  PedigreeBuilder builder(table, findings, text.size() / 32 + 16);
   std::vector<std::string_view> fields;
   std::string_view line;
   std::uint32_t number = 0;
   std::array<std::size_t, 3> columns{0, 1, 2};
   std::string splitError;
+
+  // Lines go to the builder in groups, so that the index slots and names each group looks
+  // up can be fetched from memory all together before they are needed.
+  struct PendingLine {
+    std::uint32_t number;
+    std::string_view names[3];
+    std::uint64_t hashes[3];
+  };
+  constexpr std::size_t GroupSize = 32;
+  std::vector<PendingLine> group;
+  group.reserve(GroupSize);
+  auto addGroup = [&] {
+    for (PendingLine& pending : group)
+      for (int f = 0; f < 3; ++f) {
+        pending.hashes[f] = NameIndex::Hash(pending.names[f]);
+        if (!pending.names[f].empty()) builder.Index().PrefetchSlot(pending.hashes[f]);
+      }
+    for (const PendingLine& pending : group)
+      for (int f = 0; f < 3; ++f)
+        if (!pending.names[f].empty()) builder.Index().PrefetchText(pending.hashes[f]);
+    for (const PendingLine& pending : group)
+      builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+    group.clear();
+  };
 
   bool first = true;
   while (lines.NextLine(line, number)) {
@@ -279,19 +310,26 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       });
       continue;
     }
-    const std::string_view animal = fields[columns[0]];
-    if (IsUnknownParent(animal)) {
+    PendingLine pending{number, {fields[columns[0]], fields[columns[1]], fields[columns[2]]}, {}};
+    if (IsUnknownParent(pending.names[0])) {
       findings.Add(Problem::UnreadableLine, number, [&] {
-        return animal.empty() ? std::string("the animal's name is empty")
-                              : "the animal's name \"" + std::string(animal) + "\" stands for an unknown parent";
+        return pending.names[0].empty()
+                   ? std::string("the animal's name is empty")
+                   : "the animal's name \"" + std::string(pending.names[0]) + "\" stands for an unknown parent";
       });
       continue;
     }
-    std::string_view sire = fields[columns[1]], dam = fields[columns[2]];
-    if (IsUnknownParent(sire)) sire = {};
-    if (IsUnknownParent(dam)) dam = {};
-    builder.AddLine(number, animal, sire, dam);
+    if (std::max({pending.names[0].size(), pending.names[1].size(), pending.names[2].size()}) >
+        NameIndex::MaxNameLength) {
+      findings.Add(Problem::UnreadableLine, number, [&] { return std::string("a name is longer than a megabyte"); });
+      continue;
+    }
+    for (int f = 1; f < 3; ++f)
+      if (IsUnknownParent(pending.names[f])) pending.names[f] = {};
+    group.push_back(pending);
+    if (group.size() == GroupSize) addGroup();
   }
+  addGroup();
   builder.Finish();
   return true;
 }

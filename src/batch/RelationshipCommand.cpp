@@ -31,7 +31,7 @@ struct Pair {
 };
 
 // Reads the pairs file; a first line that does not name two animals of the pedigree is a header.
-int ReadPairs(const std::string& path, const PedigreeTable& table, const NameIndex& index, std::vector<Pair>& pairs) {
+int ReadPairs(const std::string& path, const NameIndex& index, std::vector<Pair>& pairs) {
   MappedFile file;
   std::string error;
   if (!file.Open(path, error)) {
@@ -55,7 +55,7 @@ int ReadPairs(const std::string& path, const PedigreeTable& table, const NameInd
       findings.Add(Problem::UnreadableLine, number, [&] { return std::string("expected two animals"); });
       continue;
     }
-    const AnimalNumber animal = index.Find(fields[0], table.name), other = index.Find(fields[1], table.name);
+    const AnimalNumber animal = index.Find(fields[0]), other = index.Find(fields[1]);
     if (animal != UnknownParent && other != UnknownParent) {
       pairs.push_back({animal, other});
       continue;
@@ -148,7 +148,7 @@ int RunRelationship(const PedigreeOptions& options, const std::vector<std::strin
   const NameIndex index = NameIndex::Of(table.name);
   std::vector<AnimalNumber> animals;
   for (const std::string& name : animalNames) {
-    const AnimalNumber animal = index.Find(name, table.name);
+    const AnimalNumber animal = index.Find(name);
     if (animal == UnknownParent) {
       ReportProblem("animal " + name + " is not in " + table.source);
       return UsageError;
@@ -157,7 +157,7 @@ int RunRelationship(const PedigreeOptions& options, const std::vector<std::strin
   }
   std::vector<Pair> pairs;
   if (!pairsFile.empty())
-    if (const int status = ReadPairs(pairsFile, table, index, pairs); status != Success) return status;
+    if (const int status = ReadPairs(pairsFile, index, pairs); status != Success) return status;
 
   std::vector<double> inbreeding;
   if (const int status = ComputeTableInbreeding(options, table, progress, inbreeding); status != Success)

@@ -56,7 +56,7 @@ bool CheckNamesFit(const PedigreeTable& table, Findings& findings) {
                    [&] { return "the name " + std::string(name) + " holds characters a pedigree file cannot keep"; });
     }
     bool added = false;
-    const AnimalNumber first = index.FindOrAdd(cut[a], seen, added);
+    const AnimalNumber first = index.FindOrAdd(cut[a], NameIndex::Hash(cut[a]), seen, added);
     if (added) {
       firstOf.push_back(a);
     } else {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -25,7 +26,7 @@ class RelationshipColumns {
 
   // After Compute: the relationship of the lane's animal with `other` (other <= upTo).
   double Relationship(int lane, AnimalNumber other) const {
-    return column_[static_cast<std::size_t>(other) * Lanes + lane];
+    return other < oldest_ ? 0.0 : column_[static_cast<std::size_t>(other) * Lanes + lane];
   }
 
  private:
@@ -33,9 +34,13 @@ class RelationshipColumns {
 
   const SortedPedigree& pedigree_;
   const std::vector<double>& inbreeding_;
-  // Lanes values per animal, zero outside the range the last Compute wrote.
+  // Lanes values per animal. Rather than clearing them for each Compute, `pass_` numbers the
+  // passes and `touched_` tells which animals the current backward pass has written; the
+  // forward pass writes every animal from `oldest_`, and older ones count as zero.
   std::vector<double> column_;
-  AnimalNumber writtenFrom_ = 1, writtenTo_ = 0;
+  std::vector<std::uint8_t> touched_;
+  std::uint8_t pass_ = 0;
+  AnimalNumber oldest_ = 1;
 };
 
 }  // namespace inbreed::batch
