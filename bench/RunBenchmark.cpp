@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
@@ -39,6 +40,15 @@ Measurement RunInbreeding(const std::string& binary, const std::string& pedigree
   result.peakKilobytes = usage.ru_maxrss;
   result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
+}
+
+// Generates in a child process, so that the generator's memory never counts towards this
+// process, whose peak a spawned inbreed would otherwise inherit in its own figure.
+bool GenerateApart(const inbreed::bench::GeneratorSettings& settings, const std::string& path) {
+  const pid_t child = fork();
+  if (child == 0) _exit(inbreed::bench::WritePedigree(settings, path) ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace
@@ -79,7 +89,7 @@ int main(int argc, char** argv) {
         settings.animals = size;
         settings.generations = depth;
         settings.seed = seed;
-        if (!inbreed::bench::WritePedigree(settings, path)) {
+        if (!GenerateApart(settings, path)) {
           std::fprintf(stderr, "cannot write %s\n", path.c_str());
           return 1;
         }

@@ -3,6 +3,8 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace inbreed::batch {
@@ -39,9 +41,9 @@ void CsvWriter::Separate() {
 
 void CsvWriter::Field(std::string_view text) {
   Separate();
-  const bool blankEnds = !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
-                                           text.back() == '\t');
-  if (!blankEnds && text.find_first_of(",\"\r\n") == std::string_view::npos) {
+  bool plain = text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' && text.back() != '\t');
+  for (char c : text) plain &= c != ',' && c != '"' && c != '\n' && c != '\r';
+  if (plain) {
     buffer_.append(text);
     return;
   }
@@ -55,6 +57,26 @@ void CsvWriter::Field(std::string_view text) {
 
 void CsvWriter::Number(double value) {
   Separate();
+  // Fixed six decimals. Values well away from a rounding tie are rounded here directly;
+  // near a tie (and for large or negative values) the exact conversion decides.
+  if (value >= 0.0 && value < 1e9) {
+    const double scaled = value * 1e6;
+    const double whole = std::floor(scaled);
+    const double fraction = scaled - whole;
+    if (std::fabs(fraction - 0.5) > 1e-6) {
+      const auto units = static_cast<std::uint64_t>(whole) + (fraction > 0.5 ? 1 : 0);
+      char digits[32];
+      char* end = std::to_chars(digits, digits + sizeof digits, units / 1000000).ptr;
+      *end++ = '.';
+      std::uint64_t decimals = units % 1000000;
+      for (int place = 5; place >= 0; --place) {
+        end[place] = static_cast<char>('0' + decimals % 10);
+        decimals /= 10;
+      }
+      buffer_.append(digits, end + 6);
+      return;
+    }
+  }
   if (value == 0.0) value = 0.0;  // never "-0.000000"
   char digits[64];
   const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, 6);

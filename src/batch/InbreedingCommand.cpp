@@ -21,15 +21,25 @@ int RunInbreeding(const PedigreeOptions& options) {
   }
   for (std::string_view heading : {"animal", "sire", "dam", "F"}) out.Field(heading);
   out.EndLine();
-  std::size_t written = 0;
-  for (AnimalNumber animal : table.inputOrder) {
+  // Parents' names lie anywhere in memory; their entries and texts are fetched ahead.
+  const std::vector<AnimalNumber>& order = table.inputOrder;
+  constexpr std::size_t EntryAhead = 32, TextAhead = 16;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k + EntryAhead < order.size()) {
+      __builtin_prefetch(&table.name[table.parents.sire[order[k + EntryAhead]]]);
+      __builtin_prefetch(&table.name[table.parents.dam[order[k + EntryAhead]]]);
+    }
+    if (k + TextAhead < order.size()) {
+      __builtin_prefetch(table.name[table.parents.sire[order[k + TextAhead]]].data());
+      __builtin_prefetch(table.name[table.parents.dam[order[k + TextAhead]]].data());
+    }
+    const AnimalNumber animal = order[k];
     out.Field(table.name[animal]);
     out.Field(table.name[table.parents.sire[animal]]);
     out.Field(table.name[table.parents.dam[animal]]);
     out.Number(inbreeding[animal]);
     out.EndLine();
-    if (++written % 65536 == 0)
-      progress.Show("writing", static_cast<double>(written) / static_cast<double>(table.inputOrder.size()));
+    if ((k + 1) % 65536 == 0) progress.Show("writing", static_cast<double>(k + 1) / static_cast<double>(order.size()));
   }
   if (!out.Close(error)) {
     ReportProblem(error);
