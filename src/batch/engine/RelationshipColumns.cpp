@@ -75,7 +75,10 @@ void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalN
 
   // T v: every animal gets its own share plus half of each parent's; animals older than
   // `oldest` hold nothing of these columns.
+  // Dams lie far back, so their values are fetched a few dozen animals ahead.
+  constexpr AnimalNumber FetchAhead = 96;
   for (AnimalNumber i = oldest; i <= upTo; ++i) {
+    if (i + FetchAhead <= upTo) __builtin_prefetch(&values[dam[i + FetchAhead]]);
     const LaneValues own = i <= youngest && touched[i] == pass ? values[i] : zero;
     const LaneValues fromSire = sire[i] >= oldest ? values[sire[i]] : zero;
     const LaneValues fromDam = dam[i] >= oldest ? values[dam[i]] : zero;
