@@ -257,28 +257,33 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
   std::array<std::size_t, 3> columns{0, 1, 2};
   std::string splitError;
 
-  // Lines go to the builder in groups, so that the index slots and names each group looks
-  // up can be fetched from memory all together before they are needed.
+  // Lines reach the builder through a short pipeline: a line's index slots are fetched from
+  // memory when it is read, the names those slots point to some lines later, and the line is
+  // added later still, by which time both are at hand.
   struct PendingLine {
     std::uint32_t number;
     std::string_view names[3];
     std::uint64_t hashes[3];
   };
-  constexpr std::size_t GroupSize = 32;
-  std::vector<PendingLine> group;
-  group.reserve(GroupSize);
-  auto addGroup = [&] {
-    for (PendingLine& pending : group)
-      for (int f = 0; f < 3; ++f) {
-        pending.hashes[f] = NameIndex::Hash(pending.names[f]);
-        if (!pending.names[f].empty()) builder.Index().PrefetchSlot(pending.hashes[f]);
-      }
-    for (const PendingLine& pending : group)
+  constexpr std::size_t Ring = 64, TextLag = 16, AddLag = 32;
+  std::array<PendingLine, Ring> ring{};
+  std::size_t read = 0, added = 0;
+  auto addOldest = [&] {
+    const PendingLine& pending = ring[added++ % Ring];
+    builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+  };
+  auto push = [&](PendingLine& pending) {
+    for (int f = 0; f < 3; ++f) {
+      pending.hashes[f] = NameIndex::Hash(pending.names[f]);
+      if (!pending.names[f].empty()) builder.Index().PrefetchSlot(pending.hashes[f]);
+    }
+    ring[read++ % Ring] = pending;
+    if (read > TextLag) {
+      const PendingLine& earlier = ring[(read - 1 - TextLag) % Ring];
       for (int f = 0; f < 3; ++f)
-        if (!pending.names[f].empty()) builder.Index().PrefetchText(pending.hashes[f]);
-    for (const PendingLine& pending : group)
-      builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
-    group.clear();
+        if (!earlier.names[f].empty()) builder.Index().PrefetchText(earlier.hashes[f]);
+    }
+    if (read - added > AddLag) addOldest();
   };
 
   bool first = true;
@@ -326,10 +331,9 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
     }
     for (int f = 1; f < 3; ++f)
       if (IsUnknownParent(pending.names[f])) pending.names[f] = {};
-    group.push_back(pending);
-    if (group.size() == GroupSize) addGroup();
+    push(pending);
   }
-  addGroup();
+  while (added < read) addOldest();
   builder.Finish();
   return true;
 }
