@@ -30,7 +30,8 @@ int RunCheck(const PedigreeOptions& options, std::size_t messagesPerProblem) {
   PedigreeTable table;
   Findings findings(messagesPerProblem);
   std::string error;
-  if (!ReadPedigree(options.path, options.read, table, findings, error)) {
+  if (!ReadPedigree(options.path, options.read, table, findings, error,
+                    [&](double done) { progress.Show("reading", done); })) {
     ReportProblem(error);
     return UsageError;
   }

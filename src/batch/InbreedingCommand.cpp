@@ -8,7 +8,7 @@ namespace inbreed::batch {
 int RunInbreeding(const PedigreeOptions& options) {
   Progress progress;
   PedigreeTable table;
-  if (const int status = LoadPedigree(options, table); status != Success) return status;
+  if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
   std::vector<double> inbreeding;
   if (const int status = ComputeTableInbreeding(options, table, progress, inbreeding); status != Success)
     return status;

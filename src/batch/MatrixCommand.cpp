@@ -36,7 +36,7 @@ std::string Size(std::uint64_t bytes) {
 int RunMatrix(const PedigreeOptions& options, std::uint64_t memoryLimit) {
   Progress progress;
   PedigreeTable table;
-  if (const int status = LoadPedigree(options, table); status != Success) return status;
+  if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
   const std::vector<AnimalNumber> everyone = table.AllAnimals();
   const std::uint64_t count = everyone.size();
   const std::uint64_t needed = count * count * sizeof(double);

@@ -10,10 +10,11 @@ namespace inbreed::batch {
 
 void ReportProblem(const std::string& message) { std::fprintf(stderr, "inbreed: %s\n", message.c_str()); }
 
-int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table) {
+int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress) {
   Findings findings(MessagesPerProblem);
   std::string error;
-  if (!ReadPedigree(options.path, options.read, table, findings, error)) {
+  if (!ReadPedigree(options.path, options.read, table, findings, error,
+                    [&](double done) { progress.Show("reading", done); })) {
     ReportProblem(error);
     return UsageError;
   }

@@ -16,7 +16,7 @@ constexpr std::size_t MessagesPerProblem = 20;
 
 // Reads and sorts the pedigree. On a problem prints it to standard error and returns the
 // exit status; Success otherwise.
-int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table);
+int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress);
 
 // The inbreeding of every animal of the sorted table, with the known inbreeding of
 // `options.baseInbreeding`. Returns the exit status as LoadPedigree does.

@@ -239,7 +239,8 @@ bool ChooseColumns(const std::string& spec, const std::vector<std::string_view>&
   return true;
 }
 
-bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findings, std::string& error) {
+bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findings, std::string& error,
+              const std::function<void(double)>& progress) {
   const std::string_view text = table.file.Bytes();
   char delimiter = DetectDelimiter(FirstLine(text));
   if (!options.delimiter.empty()) {
@@ -288,6 +289,8 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
 
   bool first = true;
   while (lines.NextLine(line, number)) {
+    if (progress && number % 65536 == 0)
+      progress(static_cast<double>(line.data() - text.data()) / static_cast<double>(text.size()));
     if (!lines.Split(line, fields, table.ownedNames, splitError)) {
       if (first) {
         std::vector<std::string_view> none;
@@ -341,14 +344,14 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
 }  // namespace
 
 bool ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
-                  std::string& error) {
+                  std::string& error, const std::function<void(double)>& progress) {
   table.source = path;
   if (!table.file.Open(path, error)) return false;
   if (IsPedigreeFile(path, table.file.Bytes())) {
     ReadRecords(table, findings);
     return true;
   }
-  return ReadText(table, options, findings, error);
+  return ReadText(table, options, findings, error, progress);
 }
 
 }  // namespace inbreed::batch

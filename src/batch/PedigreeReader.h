@@ -2,6 +2,7 @@
 // PedigreeTable, noting on the way every line a breeder must fix or know about.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,8 @@ bool IsUnknownParent(std::string_view field);
 
 // Reads the pedigree; problems of its lines go to `findings`. False, with `error` set, when
 // the file cannot be read or the options do not fit it (a usage error, not a pedigree one).
+// `progress`, when set, is told the share of the file read so far.
 bool ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
-                  std::string& error);
+                  std::string& error, const std::function<void(double)>& progress = {});
 
 }  // namespace inbreed::batch

@@ -144,7 +144,7 @@ int RunRelationship(const PedigreeOptions& options, const std::vector<std::strin
                     const std::string& pairsFile) {
   Progress progress;
   PedigreeTable table;
-  if (const int status = LoadPedigree(options, table); status != Success) return status;
+  if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
   const NameIndex index = NameIndex::Of(table.name);
   std::vector<AnimalNumber> animals;
   for (const std::string& name : animalNames) {

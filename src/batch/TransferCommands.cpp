@@ -75,8 +75,9 @@ bool CheckNamesFit(const PedigreeTable& table, Findings& findings) {
 }  // namespace
 
 int RunImport(const PedigreeOptions& options, const std::string& name, bool overwrite) {
+  Progress progress;
   PedigreeTable table;
-  if (const int status = LoadPedigree(options, table); status != Success) return status;
+  if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
   Findings findings(MessagesPerProblem);
   if (!CheckNamesFit(table, findings)) {
     findings.Print(stderr, table.source, table.lineWord, false);
