@@ -60,6 +60,9 @@ bool SortByAncestry(PedigreeTable& table, Findings& findings) {
     return false;
   }
   const std::vector<AnimalNumber>& order = sorted.order;
+  bool alreadySorted = true;
+  for (std::size_t i = 0; i < order.size() && alreadySorted; ++i) alreadySorted = order[i] == i + 1;
+  if (alreadySorted) return true;
   std::vector<AnimalNumber> position(order.size() + 1, 0);
   for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<AnimalNumber>(i + 1);
 
