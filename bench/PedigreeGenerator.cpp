@@ -121,9 +121,13 @@ bool WritePedigree(const GeneratorSettings& settings, const std::string& path) {
                           : std::snprintf(text, 24, "DE%010llu",
                                           static_cast<unsigned long long>(number) * 7919ull % 4000000000ull + 1000000ull);
   };
+  std::vector<std::uint32_t> lineOrder(animals.size() - 1);
+  for (std::size_t i = 0; i < lineOrder.size(); ++i) lineOrder[i] = static_cast<std::uint32_t>(i + 1);
+  if (settings.shuffled)
+    for (std::size_t i = lineOrder.size(); i > 1; --i) std::swap(lineOrder[i - 1], lineOrder[random.Below(i)]);
   char animalId[24], sireId[24], damId[24];
-  for (std::size_t i = 1; i < animals.size(); ++i) {
-    id(static_cast<std::uint32_t>(i), animalId);
+  for (std::uint32_t i : lineOrder) {
+    id(i, animalId);
     if (id(animals[i].sire, sireId) == 0) sireId[0] = 0;
     if (id(animals[i].dam, damId) == 0) damId[0] = 0;
     std::fprintf(out, "%s,%s,%s\n", animalId, sireId, damId);

@@ -17,10 +17,11 @@ struct GeneratorSettings {
   double unknownParent = 0.05;        // chance that a parent is not recorded
   double fullSibMating = 0.005;
   double halfSibMating = 0.01;
+  bool shuffled = false;  // lines in a random order instead of oldest first
   std::uint64_t seed = 1;
 };
 
-// Writes the pedigree as CSV (animal,sire,dam, header line, oldest first) to `path`;
+// Writes the pedigree as CSV (animal,sire,dam, header line, oldest first unless shuffled) to `path`;
 // false when the file cannot be written.
 bool WritePedigree(const GeneratorSettings& settings, const std::string& path);
 

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
   std::vector<std::uint32_t> depths = {20};
   std::string folder = "bench-pedigrees", binary = INBREED_BINARY, generateOnly;
   int runs = 3;
+  bool shuffled = false;
   std::uint64_t seed = 1;
   app.add_option("--sizes", sizes, "Numbers of animals")->delimiter(',');
   app.add_option("--generations", depths, "Generations deep (several give several tables)")->delimiter(',');
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
   app.add_option("--runs", runs, "Runs of each size; the best is reported");
   app.add_option("--seed", seed, "Seed of the generator");
   app.add_option("--inbreed", binary, "The inbreed program to time");
+  app.add_flag("--unsorted", shuffled, "Shuffle the lines of the generated pedigrees");
   app.add_option("--generate", generateOnly, "Only write one pedigree (first size and depth) to this file");
   CLI11_PARSE(app, argc, argv);
 
@@ -74,21 +76,24 @@ int main(int argc, char** argv) {
     settings.animals = sizes.front();
     settings.generations = depths.front();
     settings.seed = seed;
+    settings.shuffled = shuffled;
     return inbreed::bench::WritePedigree(settings, generateOnly) ? 0 : 1;
   }
   mkdir(folder.c_str(), 0755);
+  std::printf("%s input\n\n", shuffled ? "Unsorted" : "Sorted");
   std::printf("| animals | generations | input MB | time s | peak memory MB | bytes/animal beyond input |\n");
   std::printf("|--:|--:|--:|--:|--:|--:|\n");
   for (std::uint32_t depth : depths) {
     for (std::uint64_t size : sizes) {
       const std::string path = folder + "/pedigree-" + std::to_string(size) + "-" + std::to_string(depth) + "-" +
-                               std::to_string(seed) + ".csv";
+                               std::to_string(seed) + (shuffled ? "-unsorted" : "") + ".csv";
       struct stat info {};
       if (stat(path.c_str(), &info) != 0) {
         inbreed::bench::GeneratorSettings settings;
         settings.animals = size;
         settings.generations = depth;
         settings.seed = seed;
+        settings.shuffled = shuffled;
         if (!GenerateApart(settings, path)) {
           std::fprintf(stderr, "cannot write %s\n", path.c_str());
           return 1;

@@ -14,11 +14,8 @@ int RunInbreeding(const PedigreeOptions& options) {
     return status;
 
   CsvWriter out;
+  if (const int status = OpenOutput(options, out); status != Success) return status;
   std::string error;
-  if (!out.Open(options.output, error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
   for (std::string_view heading : {"animal", "sire", "dam", "F"}) out.Field(heading);
   out.EndLine();
   // Parents' names lie anywhere in memory; their entries and texts are fetched ahead.

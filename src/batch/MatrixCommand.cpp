@@ -51,11 +51,8 @@ int RunMatrix(const PedigreeOptions& options, std::uint64_t memoryLimit) {
     return status;
 
   CsvWriter out;
+  if (const int status = OpenOutput(options, out); status != Success) return status;
   std::string error;
-  if (!out.Open(options.output, error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
   out.Field("animal");
   for (AnimalNumber animal : everyone) out.Field(table.name[animal]);
   out.EndLine();

@@ -1,6 +1,8 @@
 // Loading, refusing and computing, with every problem reported on standard error.
 #include "batch/PedigreeJob.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "batch/BaseInbreeding.h"
@@ -9,6 +11,31 @@
 namespace inbreed::batch {
 
 void ReportProblem(const std::string& message) { std::fprintf(stderr, "inbreed: %s\n", message.c_str()); }
+
+namespace {
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {}, second {};
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+}  // namespace
+
+int OpenOutput(const PedigreeOptions& options, CsvWriter& out) {
+  if (!options.output.empty() && options.output != "-") {
+    for (const std::string& input : {options.path, options.baseInbreeding}) {
+      if (!input.empty() && SameFile(options.output, input)) {
+        ReportProblem("the output " + options.output + " would overwrite the input " + input);
+        return UsageError;
+      }
+    }
+  }
+  std::string error;
+  if (!out.Open(options.output, error)) {
+    ReportProblem(error);
+    return UsageError;
+  }
+  return Success;
+}
 
 int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress) {
   Findings findings(MessagesPerProblem);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "batch/Commands.h"
+#include "batch/CsvWriter.h"
 #include "batch/PedigreeTable.h"
 #include "batch/Progress.h"
 
@@ -22,6 +23,10 @@ int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress&
 // `options.baseInbreeding`. Returns the exit status as LoadPedigree does.
 int ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTable& table, Progress& progress,
                            std::vector<double>& inbreeding);
+
+// Opens the output of a command (options.output, or standard output), refusing to write over
+// the pedigree or known-inbreeding file it reads. Returns the exit status.
+int OpenOutput(const PedigreeOptions& options, CsvWriter& out);
 
 // Prints "inbreed: message" to standard error.
 void ReportProblem(const std::string& message);

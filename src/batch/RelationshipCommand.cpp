@@ -163,11 +163,8 @@ int RunRelationship(const PedigreeOptions& options, const std::vector<std::strin
   if (const int status = ComputeTableInbreeding(options, table, progress, inbreeding); status != Success)
     return status;
   CsvWriter out;
+  if (const int status = OpenOutput(options, out); status != Success) return status;
   std::string error;
-  if (!out.Open(options.output, error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
   if (pairsFile.empty())
     WriteRows(animals, table, inbreeding, progress, out);
   else

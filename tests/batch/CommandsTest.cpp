@@ -299,9 +299,11 @@ TEST_F(BatchCommands, UsageErrorsAndHelp) {
       {{"inbreeding", pedigree, "--delimiter", "|"}, 2},
       {{"relationship", pedigree}, 2},
       {{"matrix", pedigree, "--max-memory", "lots"}, 2},
+      {{"inbreeding", pedigree, "--output", pedigree}, 2},
       {{"inbreeding", "--help"}, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.words).status, c.status) << c.words.back();
+  EXPECT_EQ(Read(pedigree), Family);  // not overwritten by its own output
 }
 
 }  // namespace
