@@ -47,7 +47,6 @@ class Findings {
     ++counts_[kind];
   }
 
-  std::size_t Count(Problem problem) const { return counts_[static_cast<std::size_t>(problem)]; }
   bool HasErrors() const;
 
   // Writes the kept findings in line order as "SOURCE, line N: error: message", then, for
