@@ -24,8 +24,8 @@ struct Measurement {
   int status = -1;
 };
 
-Measurement RunInbreeding(const std::string& binary, const std::string& pedigree) {
-  std::vector<std::string> words = {binary, "inbreeding", pedigree, "--output", "/dev/null"};
+Measurement RunInbreeding(const std::string& binary, const std::string& pedigree, const std::string& output) {
+  std::vector<std::string> words = {binary, "inbreeding", pedigree, "--output", output};
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -69,7 +69,11 @@ int main(int argc, char** argv) {
   app.add_option("--inbreed", binary, "The inbreed program to time");
   app.add_flag("--unsorted", shuffled, "Shuffle the lines of the generated pedigrees");
   app.add_option("--generate", generateOnly, "Only write one pedigree (first size and depth) to this file");
+  std::string output;
+  app.add_option("--output", output, "Where inbreed writes its result (default: a file in the folder, removed after)");
   CLI11_PARSE(app, argc, argv);
+  const bool removeOutput = output.empty();
+  if (output.empty()) output = folder + "/inbreeding.csv";
 
   if (!generateOnly.empty()) {
     inbreed::bench::GeneratorSettings settings;
@@ -102,7 +106,7 @@ int main(int argc, char** argv) {
       }
       Measurement best;
       for (int run = 0; run < runs; ++run) {
-        const Measurement m = RunInbreeding(binary, path);
+        const Measurement m = RunInbreeding(binary, path, output);
         if (m.status != 0) {
           std::fprintf(stderr, "inbreed failed on %s (status %d)\n", path.c_str(), m.status);
           return 1;
@@ -119,5 +123,6 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   }
+  if (removeOutput) std::remove(output.c_str());
   return 0;
 }
