@@ -9,6 +9,10 @@ int RunInbreeding(const PedigreeOptions& options) {
   Progress progress;
   PedigreeTable table;
   if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
+  // Line numbers and flags serve only messages, which are all written by now; the
+  // calculation gets their room.
+  table.line = {};
+  table.flags = {};
   std::vector<double> inbreeding;
   if (const int status = ComputeTableInbreeding(options, table, progress, inbreeding); status != Success)
     return status;

@@ -196,13 +196,13 @@ bool LooksLikeHeader(const std::vector<std::string_view>& fields, const std::arr
 }
 
 // The three columns chosen by --columns; `needsHeader` is set when they are given by name.
-bool ChooseColumns(const std::string& spec, const std::vector<std::string_view>& firstFields,
+bool ChooseColumns(const std::string& choice, const std::vector<std::string_view>& firstFields,
                    std::array<std::size_t, 3>& columns, bool& needsHeader, std::string& error) {
   columns = {0, 1, 2};
   needsHeader = false;
-  if (spec.empty()) return true;
+  if (choice.empty()) return true;
   std::vector<std::string_view> items;
-  std::string_view rest(spec);
+  std::string_view rest(choice);
   for (;;) {
     const std::size_t comma = rest.find(',');
     items.push_back(rest.substr(0, comma));
@@ -210,7 +210,7 @@ bool ChooseColumns(const std::string& spec, const std::vector<std::string_view>&
     rest.remove_prefix(comma + 1);
   }
   if (items.size() != 3) {
-    error = "--columns needs three columns (animal, sire, dam), not \"" + spec + "\"";
+    error = "--columns needs three columns (animal, sire, dam), not \"" + choice + "\"";
     return false;
   }
   for (std::size_t i = 0; i < 3; ++i) {
@@ -291,16 +291,8 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
   while (lines.NextLine(line, number)) {
     if (progress && number % 65536 == 0)
       progress(static_cast<double>(line.data() - text.data()) / static_cast<double>(text.size()));
-    if (!lines.Split(line, fields, table.ownedNames, splitError)) {
-      if (first) {
-        std::vector<std::string_view> none;
-        bool needsHeader = false;
-        if (!ChooseColumns(options.columns, none, columns, needsHeader, error)) return false;
-        first = false;
-      }
-      findings.Add(Problem::UnreadableLine, number, [&] { return splitError; });
-      continue;
-    }
+    const bool readable = lines.Split(line, fields, table.ownedNames, splitError);
+    if (!readable) fields.clear();
     if (first) {
       first = false;
       bool needsHeader = false;
@@ -310,6 +302,10 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
         return false;
       }
       if (needsHeader || (!options.noHeader && LooksLikeHeader(fields, columns))) continue;
+    }
+    if (!readable) {
+      findings.Add(Problem::UnreadableLine, number, [&] { return splitError; });
+      continue;
     }
     const std::size_t needed = 1 + *std::max_element(columns.begin(), columns.end());
     if (fields.size() < needed) {

@@ -126,7 +126,8 @@ TEST_F(BatchCommands, CheckReportsEveryProblemWithItsLine) {
                                      "F,E,B\n"     // 9
                                      "G,C,X\n"     // 10: X has no line
                                      "H,G,A\n"     // 11: A used as a dam
-                                     "L,M\n");     // 12: a field missing
+                                     "L,M\n"       // 12: a field missing
+                                     "\"N,,\n");   // 13: a quote not closed
   const CommandResult result = Run({"check", pedigree});
   EXPECT_EQ(result.status, 1);
   const std::string p = pedigree + ", line ";
@@ -140,7 +141,8 @@ TEST_F(BatchCommands, CheckReportsEveryProblemWithItsLine) {
             p + "10: warning: C is sire of G and is also used as a dam\n" +
             p + "10: warning: dam X of G has no line of its own and counts as a base animal\n" +
             p + "11: warning: A is dam of H and is also used as a sire\n" +
-            p + "12: error: expected 3 fields, found 2\n"
+            p + "12: error: expected 3 fields, found 2\n" +
+            p + "13: error: a quoted field is not closed\n"
             "summary: 10 animals (1 without a line of their own), 3 base animals, generations unknown (loops), "
             "inbreeding not computed until the errors are fixed\n");
 }

@@ -22,10 +22,10 @@ struct SireWork {
 
 }  // namespace
 
-std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> known,
+std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> inbreeding,
                                       const std::function<void(double)>& progress) {
+  // `inbreeding` starts as the known inbreeding and is completed in place.
   const AnimalNumber count = pedigree.Count();
-  std::vector<double>& inbreeding = known;
   inbreeding[0] = 0.0;
 
   // settled[a]: the last round in which the inbreeding of `a` or of an ancestor of `a` becomes
