@@ -33,10 +33,17 @@ std::map<std::string, double> InbreedingByAnimal(const std::string& csv) {
   return result;
 }
 
+// The name of animal `number` of a random pedigree; empty for an unknown parent.
+std::string AnimalName(std::uint32_t number) {
+  std::string name;
+  if (number != 0) name.append("X").append(std::to_string(number));
+  return name;
+}
+
 std::string PedigreeCsv(const SmallPedigree& p, const std::vector<std::uint32_t>& lineOrder) {
-  auto name = [](std::uint32_t number) { return number == 0 ? std::string() : "X" + std::to_string(number); };
   std::string csv = "animal,sire,dam\n";
-  for (std::uint32_t animal : lineOrder) csv += name(animal) + "," + name(p.sire[animal]) + "," + name(p.dam[animal]) + "\n";
+  for (std::uint32_t animal : lineOrder)
+    csv += AnimalName(animal) + "," + AnimalName(p.sire[animal]) + "," + AnimalName(p.dam[animal]) + "\n";
   return csv;
 }
 
@@ -63,10 +70,8 @@ TEST_F(BatchCommands, SortedShuffledAndRecordInputAgreeWithTabularMatrix) {
     std::vector<std::uint32_t> shuffled = order;
     std::shuffle(shuffled.begin(), shuffled.end(), random);
     std::string records;
-    for (std::uint32_t i = 1; i <= p.Count(); ++i) {
-      auto name = [](std::uint32_t n) { return n == 0 ? std::string() : "X" + std::to_string(n); };
-      records += EncodePedigreeRecord(static_cast<float>(i), name(i), name(p.sire[i]), name(p.dam[i]));
-    }
+    for (std::uint32_t i = 1; i <= p.Count(); ++i)
+      records += EncodePedigreeRecord(static_cast<float>(i), AnimalName(i), AnimalName(p.sire[i]), AnimalName(p.dam[i]));
     for (const std::string& input : {Write("sorted.csv", PedigreeCsv(p, order)),
                                      Write("shuffled.csv", PedigreeCsv(p, shuffled)), Write("P.INB", records)}) {
       const CommandResult result = Run({"inbreeding", input});
@@ -74,7 +79,7 @@ TEST_F(BatchCommands, SortedShuffledAndRecordInputAgreeWithTabularMatrix) {
       const auto inbreeding = InbreedingByAnimal(result.out);
       ASSERT_EQ(inbreeding.size(), p.Count());
       for (std::uint32_t i = 1; i <= p.Count(); ++i)
-        ASSERT_NEAR(1.0 + inbreeding.at("X" + std::to_string(i)), reference[i][i], 1e-5)
+        ASSERT_NEAR(1.0 + inbreeding.at(AnimalName(i)), reference[i][i], 1e-5)
             << input << " trial " << trial << " animal " << i;
     }
   }
