@@ -100,7 +100,7 @@ bool WritePedigree(const GeneratorSettings& settings, const std::string& path) {
         keptSince.push_back(sireSince[i]);
       }
     std::uint32_t chosen = 0;
-    for (int tries = 0; chosen < settings.newSiresPerCohort && tries < 1000; ++tries) {
+    for (int tries = 0; chosen < settings.newSiresPerCohort && tries < 1000 + 20 * static_cast<int>(settings.newSiresPerCohort); ++tries) {
       const auto candidate = static_cast<std::uint32_t>(cohortStart[cohort] + random.Below(size));
       if (!animals[candidate].male || sireRank[candidate] != 0) continue;
       sireRank[candidate] = static_cast<std::uint32_t>(daughtersOfSire.size());

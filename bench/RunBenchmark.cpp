@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   std::string folder = "bench-pedigrees", binary = INBREED_BINARY, generateOnly;
   int runs = 3;
   bool shuffled = false;
+  std::uint32_t siresPerCohort = inbreed::bench::GeneratorSettings{}.newSiresPerCohort;
   std::uint64_t seed = 1;
   app.add_option("--sizes", sizes, "Numbers of animals")->delimiter(',');
   app.add_option("--generations", depths, "Generations deep (several give several tables)")->delimiter(',');
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
   app.add_option("--seed", seed, "Seed of the generator");
   app.add_option("--inbreed", binary, "The inbreed program to time");
   app.add_flag("--unsorted", shuffled, "Shuffle the lines of the generated pedigrees");
+  app.add_option("--sires-per-cohort", siresPerCohort, "Sons kept for breeding from each cohort");
   app.add_option("--generate", generateOnly, "Only write one pedigree (first size and depth) to this file");
   std::string output;
   app.add_option("--output", output, "Where inbreed writes its result (default: a file in the folder, removed after)");
@@ -81,6 +83,7 @@ int main(int argc, char** argv) {
     settings.generations = depths.front();
     settings.seed = seed;
     settings.shuffled = shuffled;
+    settings.newSiresPerCohort = siresPerCohort;
     return inbreed::bench::WritePedigree(settings, generateOnly) ? 0 : 1;
   }
   mkdir(folder.c_str(), 0755);
@@ -90,7 +93,7 @@ int main(int argc, char** argv) {
   for (std::uint32_t depth : depths) {
     for (std::uint64_t size : sizes) {
       const std::string path = folder + "/pedigree-" + std::to_string(size) + "-" + std::to_string(depth) + "-" +
-                               std::to_string(seed) + (shuffled ? "-unsorted" : "") + ".csv";
+                               std::to_string(seed) + "-" + std::to_string(siresPerCohort) + (shuffled ? "-unsorted" : "") + ".csv";
       struct stat info {};
       if (stat(path.c_str(), &info) != 0) {
         inbreed::bench::GeneratorSettings settings;
@@ -98,6 +101,7 @@ int main(int argc, char** argv) {
         settings.generations = depth;
         settings.seed = seed;
         settings.shuffled = shuffled;
+        settings.newSiresPerCohort = siresPerCohort;
         if (!GenerateApart(settings, path)) {
           std::fprintf(stderr, "cannot write %s\n", path.c_str());
           return 1;
