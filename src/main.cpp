@@ -1,14 +1,17 @@
-// inbreed: the options, then the interactive program.
+// inbreed: a batch command when the first argument names one; otherwise the options, then the
+// interactive program.
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
 #include <iostream>
 
+#include "batch/BatchCommands.h"
 #include "frame/Startup.h"
 
 int main(int argc, char** argv) {
   // A printer command that has gone away must show as a write error, not end the program.
   ::signal(SIGPIPE, SIG_IGN);
+  if (argc > 1 && inbreed::batch::IsBatchCommand(argv[1])) return inbreed::batch::RunBatchCommand(argc, argv);
 
   inbreed::StartupOptions options;
   CLI::App app{"inbreed: inbreeding coefficients and additive relationships of animal pedigrees."};
@@ -20,6 +23,9 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_flag("--line-mode", options.lineMode,
                "One answer per input line, the screen's text to standard output (the default when input is not a terminal)");
+  app.footer(
+      "Batch commands, for pedigrees of any size (inbreed COMMAND --help for each):\n"
+      "  inbreeding, relationship, matrix, check, import, export");
   app.set_version_flag("--version", "inbreed " INBREED_VERSION);
   try {
     app.parse(argc, argv);

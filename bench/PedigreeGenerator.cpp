@@ -1,0 +1,138 @@
+// The generator: cohort by cohort, every newborn gets a sire drawn from the active sires with
+// weights falling with rank (so a few sires father most calves) and a dam drawn from the
+// females of the last few cohorts; a small share of matings is of full or half sibs.
+#include "PedigreeGenerator.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace inbreed::bench {
+
+namespace {
+
+// SplitMix64: small, fast and the same on every platform.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t Next() {
+    std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  double Uniform() { return static_cast<double>(Next() >> 11) * 0x1.0p-53; }
+  std::uint64_t Below(std::uint64_t bound) { return bound == 0 ? 0 : Next() % bound; }
+
+ private:
+  std::uint64_t state_;
+};
+
+constexpr std::uint32_t None = 0;
+
+struct Animal {
+  std::uint32_t sire = None, dam = None;  // 1-based, 0 unknown
+  bool male = false;
+};
+
+}  // namespace
+
+bool WritePedigree(const GeneratorSettings& settings, const std::string& path) {
+  Random random(settings.seed);
+  const std::uint64_t cohortSize = std::max<std::uint64_t>(1, settings.animals / settings.generations);
+  std::vector<Animal> animals(1);  // entry 0: unknown
+  animals.reserve(settings.animals + 1);
+  std::vector<std::uint64_t> cohortStart;  // first animal of each cohort
+  std::vector<std::uint32_t> activeSires;  // with the cohort they were chosen in
+  std::vector<std::uint32_t> sireSince;
+  std::vector<std::vector<std::uint32_t>> daughtersOfSire(1);  // indexed by sire rank in `sires`
+  std::vector<std::uint32_t> sireRank;  // per animal: index into daughtersOfSire, 0 if never a sire
+  sireRank.reserve(settings.animals + 1);
+  sireRank.push_back(0);
+
+  for (std::uint32_t cohort = 0; animals.size() <= settings.animals; ++cohort) {
+    cohortStart.push_back(animals.size());
+    const std::uint64_t size = std::min<std::uint64_t>(cohortSize, settings.animals + 1 - animals.size());
+    const std::uint64_t damsFrom = cohortStart[cohort >= settings.damYears ? cohort - settings.damYears : 0];
+    const std::uint64_t damsTo = cohortStart[cohort];  // females born before this cohort
+    // Weights 1, 1/2, 1/3 ... over the active sires, in the order they were chosen.
+    std::vector<double> cumulative;
+    double total = 0;
+    for (std::size_t rank = 0; rank < activeSires.size(); ++rank) cumulative.push_back(total += 1.0 / (rank + 1));
+
+    for (std::uint64_t k = 0; k < size; ++k) {
+      Animal animal;
+      animal.male = (random.Next() & 1) != 0;
+      if (cohort > 0 && !activeSires.empty() && damsTo > damsFrom) {
+        const double pick = random.Uniform() * total;
+        const std::uint32_t sire =
+            activeSires[std::upper_bound(cumulative.begin(), cumulative.end(), pick) - cumulative.begin()];
+        std::uint32_t dam = None;
+        const double mating = random.Uniform();
+        const Animal& father = animals[sire];
+        if (mating < settings.fullSibMating + settings.halfSibMating && father.sire != None &&
+            sireRank[father.sire] != 0) {
+          // A sister of the sire: a daughter of his own sire, with his dam too for full sibs.
+          const auto& sisters = daughtersOfSire[sireRank[father.sire]];
+          for (int tries = 0; tries < 8 && dam == None && !sisters.empty(); ++tries) {
+            const std::uint32_t sister = sisters[random.Below(sisters.size())];
+            if (mating >= settings.fullSibMating || animals[sister].dam == father.dam) dam = sister;
+          }
+        }
+        for (int tries = 0; tries < 64 && dam == None; ++tries) {
+          const auto candidate = static_cast<std::uint32_t>(damsFrom + random.Below(damsTo - damsFrom));
+          if (!animals[candidate].male) dam = candidate;
+        }
+        animal.sire = random.Uniform() < settings.unknownParent ? None : sire;
+        animal.dam = random.Uniform() < settings.unknownParent ? None : dam;
+      }
+      if (animal.sire != None && sireRank[animal.sire] != 0 && !animal.male)
+        daughtersOfSire[sireRank[animal.sire]].push_back(static_cast<std::uint32_t>(animals.size()));
+      animals.push_back(animal);
+      sireRank.push_back(0);
+    }
+    // Retire old sires, then keep new ones: sons of the most used sires first.
+    std::vector<std::uint32_t> kept;
+    std::vector<std::uint32_t> keptSince;
+    for (std::size_t i = 0; i < activeSires.size(); ++i)
+      if (cohort + 1 - sireSince[i] < settings.sireYears) {
+        kept.push_back(activeSires[i]);
+        keptSince.push_back(sireSince[i]);
+      }
+    std::uint32_t chosen = 0;
+    for (int tries = 0; chosen < settings.newSiresPerCohort && tries < 1000 + 20 * static_cast<int>(settings.newSiresPerCohort); ++tries) {
+      const auto candidate = static_cast<std::uint32_t>(cohortStart[cohort] + random.Below(size));
+      if (!animals[candidate].male || sireRank[candidate] != 0) continue;
+      sireRank[candidate] = static_cast<std::uint32_t>(daughtersOfSire.size());
+      daughtersOfSire.emplace_back();
+      kept.push_back(candidate);
+      keptSince.push_back(cohort + 1);
+      ++chosen;
+    }
+    activeSires.swap(kept);
+    sireSince.swap(keptSince);
+  }
+
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  if (out == nullptr) return false;
+  std::fputs("animal,sire,dam\n", out);
+  auto id = [](std::uint32_t number, char* text) {
+    return number == None ? 0
+                          : std::snprintf(text, 24, "DE%010llu",
+                                          static_cast<unsigned long long>(number) * 7919ull % 4000000000ull + 1000000ull);
+  };
+  std::vector<std::uint32_t> lineOrder(animals.size() - 1);
+  for (std::size_t i = 0; i < lineOrder.size(); ++i) lineOrder[i] = static_cast<std::uint32_t>(i + 1);
+  if (settings.shuffled)
+    for (std::size_t i = lineOrder.size(); i > 1; --i) std::swap(lineOrder[i - 1], lineOrder[random.Below(i)]);
+  char animalId[24], sireId[24], damId[24];
+  for (std::uint32_t i : lineOrder) {
+    id(i, animalId);
+    if (id(animals[i].sire, sireId) == 0) sireId[0] = 0;
+    if (id(animals[i].dam, damId) == 0) damId[0] = 0;
+    std::fprintf(out, "%s,%s,%s\n", animalId, sireId, damId);
+  }
+  return std::fclose(out) == 0;
+}
+
+}  // namespace inbreed::bench

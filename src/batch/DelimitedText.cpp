@@ -1,0 +1,126 @@
+// A hand-written splitter: lines are found with memchr and fields scanned in place.
+#include "batch/DelimitedText.h"
+
+#include <cstring>
+
+namespace inbreed::batch {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsComment(std::string_view line) { return !line.empty() && line.front() == '#'; }
+
+}  // namespace
+
+char DetectDelimiter(std::string_view firstLine) {
+  for (char candidate : {',', '\t', ';'})
+    if (firstLine.find(candidate) != std::string_view::npos) return candidate;
+  return Whitespace;
+}
+
+char DelimiterNamed(std::string_view word) {
+  if (word == ",") return ',';
+  if (word == ";") return ';';
+  if (word == "tab" || word == "\t") return '\t';
+  if (word == "space" || word == " ") return Whitespace;
+  return 0;
+}
+
+std::string_view FirstLine(std::string_view text) {
+  DelimitedText lines(text, ',');
+  std::string_view line;
+  std::uint32_t number = 0;
+  return lines.NextLine(line, number) ? line : std::string_view{};
+}
+
+DelimitedText::DelimitedText(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {
+  if (text_.substr(0, 3) == "\xEF\xBB\xBF") position_ = 3;  // a byte-order mark some spreadsheets write
+}
+
+bool DelimitedText::NextLine(std::string_view& line, std::uint32_t& number) {
+  while (position_ < text_.size()) {
+    const char* start = text_.data() + position_;
+    const char* end = static_cast<const char*>(std::memchr(start, '\n', text_.size() - position_));
+    std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : text_.size() - position_;
+    position_ += length + 1;
+    ++lineNumber_;
+    if (length > 0 && start[length - 1] == '\r') --length;
+    line = std::string_view(start, length);
+    if (TrimBlanks(line).empty() || IsComment(TrimBlanks(line))) continue;
+    number = lineNumber_;
+    return true;
+  }
+  return false;
+}
+
+bool DelimitedText::Split(std::string_view line, std::vector<std::string_view>& fields,
+                          std::deque<std::string>& decoded, std::string& error) const {
+  fields.clear();
+  const bool blankSeparated = delimiter_ == Whitespace;
+  std::size_t position = 0;
+  const std::size_t size = line.size();
+  for (;;) {
+    while (position < size && (line[position] == ' ' || (line[position] == '\t' && delimiter_ != '\t')))
+      ++position;
+    if (blankSeparated && position == size) return true;
+    if (position < size && line[position] == '"') {
+      // A quoted field: up to the quote that is not doubled; a doubled quote stands for one.
+      std::size_t close = position + 1;
+      bool doubled = false;
+      for (;; ++close) {
+        if (close >= size) {
+          error = "a quoted field is not closed";
+          return false;
+        }
+        if (line[close] != '"') continue;
+        if (close + 1 < size && line[close + 1] == '"') {
+          doubled = true;
+          ++close;
+          continue;
+        }
+        break;
+      }
+      std::string_view inside = line.substr(position + 1, close - position - 1);
+      if (doubled) {
+        std::string text;
+        for (std::size_t i = 0; i < inside.size(); ++i) {
+          text.push_back(inside[i]);
+          if (inside[i] == '"') ++i;
+        }
+        decoded.push_back(std::move(text));
+        inside = decoded.back();
+      }
+      fields.push_back(inside);
+      position = close + 1;
+      while (position < size && IsBlank(line[position]) && line[position] != delimiter_) ++position;
+      if (position == size) return true;
+      if (line[position] != delimiter_ && !(blankSeparated && IsBlank(line[position]))) {
+        error = "text follows a closing quote";
+        return false;
+      }
+      ++position;
+      continue;
+    }
+    if (blankSeparated) {
+      std::size_t end = position;
+      while (end < size && !IsBlank(line[end])) ++end;
+      fields.push_back(line.substr(position, end - position));
+      position = end;
+      continue;
+    }
+    const char* found = static_cast<const char*>(std::memchr(line.data() + position, delimiter_, size - position));
+    const std::size_t end = found != nullptr ? static_cast<std::size_t>(found - line.data()) : size;
+    fields.push_back(TrimBlanks(line.substr(position, end - position)));
+    if (found == nullptr) return true;
+    position = end + 1;
+  }
+}
+
+}  // namespace inbreed::batch

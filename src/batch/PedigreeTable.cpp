@@ -1,0 +1,80 @@
+// Renumbering a pedigree table in parent-before-offspring order, and naming its loops.
+#include "batch/PedigreeTable.h"
+
+#include <algorithm>
+
+#include "batch/engine/TopologicalOrder.h"
+
+namespace inbreed::batch {
+
+std::vector<AnimalNumber> PedigreeTable::AllAnimals() const {
+  std::vector<AnimalNumber> animals(inputOrder);
+  for (AnimalNumber animal = 1; animal <= Count(); ++animal)
+    if (!HasOwnLine(animal)) animals.push_back(animal);
+  return animals;
+}
+
+namespace {
+
+template <typename T>
+void Permute(std::vector<T>& values, const std::vector<AnimalNumber>& order) {
+  std::vector<T> sorted;
+  sorted.reserve(values.size());
+  sorted.push_back(values[0]);
+  for (AnimalNumber animal : order) sorted.push_back(std::move(values[animal]));
+  values.swap(sorted);
+}
+
+// "B (line 7), sire of A" style text for each step of a loop.
+std::string DescribeLoop(const PedigreeTable& table, const std::vector<std::uint32_t>& loop) {
+  auto named = [&](AnimalNumber animal) {
+    return std::string(table.name[animal]) + " (" + std::string(table.lineWord) + " " +
+           std::to_string(table.line[animal]) + ")";
+  };
+  auto role = [&](AnimalNumber parent, AnimalNumber offspring) {
+    const bool sire = table.parents.sire[offspring] == parent;
+    const bool dam = table.parents.dam[offspring] == parent;
+    return sire && dam ? "sire and dam" : sire ? "sire" : "dam";
+  };
+  std::string text = std::string(table.name[loop[0]]) + " is its own ancestor: ";
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    const AnimalNumber offspring = loop[i];
+    const AnimalNumber parent = loop[(i + 1) % loop.size()];
+    if (i > 0) text += ", ";
+    text += named(parent) + " is " + role(parent, offspring) + " of " + named(offspring);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool SortByAncestry(PedigreeTable& table, Findings& findings) {
+  constexpr std::size_t MaxLoopsNamed = 100;
+  AncestryOrder sorted = OrderByAncestry(table.parents.sire, table.parents.dam, MaxLoopsNamed);
+  if (!sorted.loops.empty()) {
+    for (const auto& loop : sorted.loops) {
+      std::uint32_t firstLine = table.line[loop[0]];
+      for (AnimalNumber animal : loop) firstLine = std::min(firstLine, table.line[animal]);
+      findings.Add(Problem::Loop, firstLine, [&] { return DescribeLoop(table, loop); });
+    }
+    return false;
+  }
+  const std::vector<AnimalNumber>& order = sorted.order;
+  bool alreadySorted = true;
+  for (std::size_t i = 0; i < order.size() && alreadySorted; ++i) alreadySorted = order[i] == i + 1;
+  if (alreadySorted) return true;
+  std::vector<AnimalNumber> position(order.size() + 1, 0);
+  for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<AnimalNumber>(i + 1);
+
+  Permute(table.name, order);
+  Permute(table.line, order);
+  Permute(table.flags, order);
+  for (auto* parent : {&table.parents.sire, &table.parents.dam}) {
+    Permute(*parent, order);
+    for (AnimalNumber& number : *parent) number = position[number];
+  }
+  for (AnimalNumber& animal : table.inputOrder) animal = position[animal];
+  return true;
+}
+
+}  // namespace inbreed::batch

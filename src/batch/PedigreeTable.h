@@ -1,0 +1,50 @@
+// A pedigree as read from a file: every animal with its name, parents and line, the animals
+// of the lines in input order, and the parents named without a line of their own.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/Findings.h"
+#include "batch/MappedFile.h"
+#include "batch/engine/SortedPedigree.h"
+
+namespace inbreed::batch {
+
+struct PedigreeTable {
+  enum Flag : std::uint8_t {
+    HasLine = 1,       // the animal has a line of its own
+    UsedAsSire = 2,
+    UsedAsDam = 4,
+    FirstNamedAsDam = 8,  // while the animal has no line yet: its first mention was as a dam
+  };
+
+  std::string source;              // the file name, for messages
+  std::string_view lineWord = "line";  // "record" for pedigree files
+  MappedFile file;                 // the input text that the names point into
+  std::deque<std::string> ownedNames;  // names that are not verbatim in the input text
+
+  // Entry 0 is the unknown parent. Once SortByAncestry has run, every parent is numbered
+  // before its offspring.
+  std::vector<std::string_view> name{std::string_view{}};
+  SortedPedigree parents;
+  std::vector<std::uint32_t> line{0};  // the animal's own line, or the line that first names it
+  std::vector<std::uint8_t> flags{0};
+  std::vector<AnimalNumber> inputOrder;  // the animal of each accepted line, in line order
+
+  AnimalNumber Count() const { return parents.Count(); }
+  bool HasOwnLine(AnimalNumber animal) const { return (flags[animal] & HasLine) != 0; }
+
+  // The animals of the lines in input order, then the parents without a line of their own.
+  std::vector<AnimalNumber> AllAnimals() const;
+};
+
+// Renumbers the animals so that parents come before offspring, keeping the input order where
+// the parents allow it. Each loop found is added to `findings`; then the table is left as it
+// was and false is returned.
+bool SortByAncestry(PedigreeTable& table, Findings& findings);
+
+}  // namespace inbreed::batch

@@ -1,0 +1,90 @@
+// A e_k as T (D (T' e_k)): one pass from the youngest animal back to the oldest spreads each
+// animal's genes onto its ancestors (T'), scaled by each ancestor's Mendelian variance (D),
+// and one pass forward hands them down to every descendant (T). Four columns share the passes,
+// and the backward pass skips, by a byte per animal, the animals it has not reached.
+#include "batch/engine/RelationshipColumns.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace inbreed::batch {
+
+namespace {
+// Four doubles handled as one value, so the passes work on all lanes at once.
+typedef double LaneValues __attribute__((vector_size(32)));
+static_assert(sizeof(LaneValues) == RelationshipColumns::Lanes * sizeof(double));
+}  // namespace
+
+RelationshipColumns::RelationshipColumns(const SortedPedigree& pedigree, const std::vector<double>& inbreeding)
+    : pedigree_(pedigree),
+      inbreeding_(inbreeding),
+      column_((static_cast<std::size_t>(pedigree.Count()) + 1) * Lanes, 0.0),
+      touched_(static_cast<std::size_t>(pedigree.Count()) + 1, 0) {}
+
+double RelationshipColumns::MendelianVariance(AnimalNumber animal) const {
+  const AnimalNumber sire = pedigree_.sire[animal], dam = pedigree_.dam[animal];
+  if (sire != UnknownParent && dam != UnknownParent)
+    return 0.5 - 0.25 * (inbreeding_[sire] + inbreeding_[dam]);
+  // With a parent unknown the animal's own inbreeding is given, not derived, and the
+  // variance is what the known parent does not account for of 1 + F.
+  double variance = 1.0 + inbreeding_[animal];
+  if (sire != UnknownParent) variance -= 0.25 * (1.0 + inbreeding_[sire]);
+  if (dam != UnknownParent) variance -= 0.25 * (1.0 + inbreeding_[dam]);
+  return variance;
+}
+
+void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalNumber upTo) {
+  if (++pass_ == 0) {
+    std::memset(touched_.data(), 0, touched_.size());
+    pass_ = 1;
+  }
+  const std::uint8_t pass = pass_;
+  std::uint8_t* touched = touched_.data();
+  auto* values = reinterpret_cast<LaneValues*>(column_.data());
+  const AnimalNumber* sire = pedigree_.sire.data();
+  const AnimalNumber* dam = pedigree_.dam.data();
+  const LaneValues zero = {0.0, 0.0, 0.0, 0.0}, half = {0.5, 0.5, 0.5, 0.5};
+  auto add = [&](AnimalNumber animal, const LaneValues& value) {
+    if (touched[animal] == pass) {
+      values[animal] += value;
+    } else {
+      values[animal] = value;
+      touched[animal] = pass;
+    }
+  };
+
+  AnimalNumber youngest = 0;
+  for (std::size_t lane = 0; lane < animals.size(); ++lane) {
+    LaneValues unit = zero;
+    unit[lane] = 1.0;
+    add(animals[lane], unit);
+    youngest = std::max(youngest, animals[lane]);
+  }
+
+  // T' e: every animal passes half of what it carries to each parent; then D scales it.
+  AnimalNumber oldest = youngest + 1;
+  for (AnimalNumber j = youngest; j >= 1; --j) {
+    if (touched[j] != pass) continue;
+    const LaneValues carried = values[j];
+    const LaneValues passed = carried * half;
+    if (sire[j] != UnknownParent) add(sire[j], passed);
+    if (dam[j] != UnknownParent) add(dam[j], passed);
+    values[j] = carried * MendelianVariance(j);
+    oldest = j;
+  }
+
+  // T v: every animal gets its own share plus half of each parent's; animals older than
+  // `oldest` hold nothing of these columns.
+  // Dams lie far back, so their values are fetched a few dozen animals ahead.
+  constexpr AnimalNumber FetchAhead = 96;
+  for (AnimalNumber i = oldest; i <= upTo; ++i) {
+    if (i + FetchAhead <= upTo) __builtin_prefetch(&values[dam[i + FetchAhead]]);
+    const LaneValues own = i <= youngest && touched[i] == pass ? values[i] : zero;
+    const LaneValues fromSire = sire[i] >= oldest ? values[sire[i]] : zero;
+    const LaneValues fromDam = dam[i] >= oldest ? values[dam[i]] : zero;
+    values[i] = own + (fromSire + fromDam) * half;
+  }
+  oldest_ = oldest;
+}
+
+}  // namespace inbreed::batch

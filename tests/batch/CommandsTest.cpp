@@ -1,0 +1,317 @@
+// The batch commands run in-process: exact output of each command, the input formats they
+// accept, the errors they refuse, and the exit statuses.
+#include <algorithm>
+#include <map>
+#include <random>
+
+#include "BatchTestSupport.h"
+#include "TabularReference.h"
+#include "pedigree_files/PedigreeRecord.h"
+
+namespace inbreed::batch::testing {
+namespace {
+
+// Founders A, B; full sibs C, D; E = C x D (F 0.25); F = A x ?; G = A x F (F 0.25); H = G x ?.
+constexpr const char* Family =
+    "animal,sire,dam\n"
+    "A,,\nB,,\nC,A,B\nD,A,B\nE,C,D\nF,A,\nG,A,F\nH,G,\n";
+constexpr const char* FamilyInbreeding =
+    "animal,sire,dam,F\n"
+    "A,,,0.000000\nB,,,0.000000\nC,A,B,0.000000\nD,A,B,0.000000\nE,C,D,0.250000\n"
+    "F,A,,0.000000\nG,A,F,0.250000\nH,G,,0.000000\n";
+
+// animal -> F from an inbreeding output.
+std::map<std::string, double> InbreedingByAnimal(const std::string& csv) {
+  std::map<std::string, double> result;
+  std::istringstream lines(csv);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) {
+    const std::size_t last = line.rfind(',');
+    result[line.substr(0, line.find(','))] = std::stod(line.substr(last + 1));
+  }
+  return result;
+}
+
+// The name of animal `number` of a random pedigree; empty for an unknown parent.
+std::string AnimalName(std::uint32_t number) {
+  std::string name;
+  if (number != 0) name.append("X").append(std::to_string(number));
+  return name;
+}
+
+std::string PedigreeCsv(const SmallPedigree& p, const std::vector<std::uint32_t>& lineOrder) {
+  std::string csv = "animal,sire,dam\n";
+  for (std::uint32_t animal : lineOrder)
+    csv += AnimalName(animal) + "," + AnimalName(p.sire[animal]) + "," + AnimalName(p.dam[animal]) + "\n";
+  return csv;
+}
+
+class BatchCommands : public BatchTest {};
+
+TEST_F(BatchCommands, InbreedingWritesEveryLineInInputOrder) {
+  const std::string pedigree = Write("family.csv", Family);
+  const CommandResult result = Run({"inbreeding", pedigree, "--output", Path("out.csv")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(Read(Path("out.csv")), FamilyInbreeding);
+  // Without --output the same text goes to standard output.
+  EXPECT_EQ(Run({"inbreeding", pedigree}).out, FamilyInbreeding);
+}
+
+// Inbreeding read from CSV in file order, from the same CSV shuffled, and from a pedigree
+// file of records agree with the tabular matrix over the animals in file order.
+TEST_F(BatchCommands, SortedShuffledAndRecordInputAgreeWithTabularMatrix) {
+  std::mt19937 random(99);
+  for (int trial = 0; trial < 20; ++trial) {
+    const SmallPedigree p = RandomPedigree(random, 10 + random() % 51, false);
+    const auto reference = TabularMatrix(p);
+    std::vector<std::uint32_t> order(p.Count());
+    for (std::uint32_t i = 0; i < p.Count(); ++i) order[i] = i + 1;
+    std::vector<std::uint32_t> shuffled = order;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::string records;
+    for (std::uint32_t i = 1; i <= p.Count(); ++i)
+      records += EncodePedigreeRecord(static_cast<float>(i), AnimalName(i), AnimalName(p.sire[i]), AnimalName(p.dam[i]));
+    for (const std::string& input : {Write("sorted.csv", PedigreeCsv(p, order)),
+                                     Write("shuffled.csv", PedigreeCsv(p, shuffled)), Write("P.INB", records)}) {
+      const CommandResult result = Run({"inbreeding", input});
+      ASSERT_EQ(result.status, 0) << result.err;
+      const auto inbreeding = InbreedingByAnimal(result.out);
+      ASSERT_EQ(inbreeding.size(), p.Count());
+      for (std::uint32_t i = 1; i <= p.Count(); ++i)
+        ASSERT_NEAR(1.0 + inbreeding.at(AnimalName(i)), reference[i][i], 1e-5)
+            << input << " trial " << trial << " animal " << i;
+    }
+  }
+}
+
+TEST_F(BatchCommands, AcceptsTheCommonTextLayouts) {
+  struct Layout {
+    const char* name;
+    std::string text;
+    std::vector<std::string> options;
+  };
+  const std::vector<Layout> layouts = {
+      {"tabs", "A\t\t\nB\t\t\nC\tA\tB\nD\tA\tB\nE\tC\tD\nF\tA\t\nG\tA\tF\nH\tG\t\n", {}},
+      {"semicolons and markers", "id;sire;dam\nA;0;0\nB;NA;NA\nC;A;B\nD;A;B\nE;C;D\nF;A;.\nG;A;F\nH;G;0\n", {}},
+      {"blanks, comment, blank line", "# herd 7\nA 0 0\nB 0 0\n\nC A B\nD  A  B\nE C D\nF A 0\nG A F\nH G 0\n", {}},
+      {"CRLF, byte-order mark, quotes", "\xEF\xBB\xBF" "animal,sire,dam\r\n\"A\",,\r\nB,,\r\nC,\"A\",B\r\n"
+                                         "D,A,B\r\nE, C , D\r\nF,A,\r\nG,A,F\r\nH,G,\r\n", {}},
+      {"named columns in another order", "dam,year,calf,father\n,1990,A,\n,1990,B,\nB,1991,C,A\nB,1991,D,A\n"
+                                         "D,1992,E,C\n,1991,F,A\nF,1992,G,A\n,1993,H,G\n",
+       {"--columns", "calf,father,dam"}},
+      {"numbered columns", "x,A,,\nx,B,,\nx,C,A,B\nx,D,A,B\nx,E,C,D\nx,F,A,\nx,G,A,F\nx,H,G,\n",
+       {"--columns", "2,3,4"}},
+  };
+  for (const Layout& layout : layouts) {
+    std::vector<std::string> words = {"inbreeding", Write("layout.txt", layout.text)};
+    words.insert(words.end(), layout.options.begin(), layout.options.end());
+    const CommandResult result = Run(words);
+    EXPECT_EQ(result.status, 0) << layout.name << ": " << result.err;
+    EXPECT_EQ(result.out, FamilyInbreeding) << layout.name;
+  }
+}
+
+TEST_F(BatchCommands, NamesNeedingQuotesAreQuoted) {
+  const CommandResult result = Run({"inbreeding", Write("q.csv", "\"Big, Red\",,\n\"Say \"\"Hi\"\"\",\"Big, Red\",\n")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "animal,sire,dam,F\n\"Big, Red\",,,0.000000\n\"Say \"\"Hi\"\"\",\"Big, Red\",,0.000000\n");
+}
+
+TEST_F(BatchCommands, CheckReportsEveryProblemWithItsLine) {
+  const std::string pedigree = Write("fix.csv",
+                                     "animal,sire,dam\n"
+                                     "K,A,B\n"     // 2: listed before its parents
+                                     "A,,\n"       // 3
+                                     "B,,\n"       // 4
+                                     "C,A,B\n"     // 5
+                                     "A,C,\n"      // 6: A again
+                                     "D,D,B\n"     // 7: its own sire
+                                     "E,F,C\n"     // 8: E and F each other's sire; C used as a dam
+                                     "F,E,B\n"     // 9
+                                     "G,C,X\n"     // 10: X has no line
+                                     "H,G,A\n"     // 11: A used as a dam
+                                     "L,M\n"       // 12: a field missing
+                                     "\"N,,\n");   // 13: a quote not closed
+  const CommandResult result = Run({"check", pedigree});
+  EXPECT_EQ(result.status, 1);
+  const std::string p = pedigree + ", line ";
+  EXPECT_EQ(result.out,
+            p + "2: warning: K comes before its sire A (line 3)\n" +
+            p + "2: warning: K comes before its dam B (line 4)\n" +
+            p + "6: error: animal A appears again; its first line is 3\n" +
+            p + "7: error: animal D is its own sire\n" +
+            p + "8: warning: E comes before its sire F (line 9)\n" +
+            p + "8: error: E is its own ancestor: F (line 9) is sire of E (line 8), E (line 8) is sire of F (line 9)\n" +
+            p + "10: warning: C is sire of G and is also used as a dam\n" +
+            p + "10: warning: dam X of G has no line of its own and counts as a base animal\n" +
+            p + "11: warning: A is dam of H and is also used as a sire\n" +
+            p + "12: error: expected 3 fields, found 2\n" +
+            p + "13: error: a quoted field is not closed\n"
+            "summary: 10 animals (1 without a line of their own), 3 base animals, generations unknown (loops), "
+            "inbreeding not computed until the errors are fixed\n");
+}
+
+TEST_F(BatchCommands, CheckSummarisesACleanPedigree) {
+  const CommandResult result = Run({"check", Write("family.csv", Family)});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "summary: 8 animals (0 without a line of their own), 2 base animals, 4 generations, 2 inbred animals, "
+            "mean F 0.062500, maximum F 0.250000\n");
+}
+
+TEST_F(BatchCommands, CalculationsRefuseAPedigreeWithErrors) {
+  const std::string loop = Write("loop.csv", "A,C,\nB,A,\nC,B,\n");
+  for (const std::string command : {"inbreeding", "matrix", "import"}) {
+    std::vector<std::string> words = {command, loop};
+    if (command == "import") words.push_back(Path("LOOP"));
+    else words.insert(words.end(), {"--output", Path("out.csv")});
+    const CommandResult result = Run(words);
+    EXPECT_EQ(result.status, 1) << command;
+    EXPECT_NE(result.err.find("line 1: error: A is its own ancestor: C (line 3) is sire of A (line 1), "
+                              "B (line 2) is sire of C (line 3), A (line 1) is sire of B (line 2)"),
+              std::string::npos)
+        << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.csv")) || std::filesystem::exists(Path("LOOP.INB"))) << command;
+  }
+  const CommandResult duplicate = Run({"inbreeding", Write("dup.csv", "A,,\nB,,\nA,B,\n")});
+  EXPECT_EQ(duplicate.status, 1);
+  EXPECT_NE(duplicate.err.find("line 3: error: animal A appears again; its first line is 1"), std::string::npos);
+}
+
+TEST_F(BatchCommands, RelationshipRowsAndPairs) {
+  const std::string pedigree = Write("family.csv", Family);
+  CommandResult result = Run({"relationship", pedigree, "E", "H"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "animal,other,a,r\n"
+            "E,A,0.500000,0.447214\nE,B,0.500000,0.447214\nE,C,0.750000,0.670820\nE,D,0.750000,0.670820\n"
+            "E,E,1.250000,1.000000\nE,F,0.250000,0.223607\nE,G,0.375000,0.300000\nE,H,0.187500,0.167705\n"
+            "H,A,0.375000,0.375000\nH,B,0.000000,0.000000\nH,C,0.187500,0.187500\nH,D,0.187500,0.187500\n"
+            "H,E,0.187500,0.167705\nH,F,0.375000,0.375000\nH,G,0.625000,0.559017\nH,H,1.000000,1.000000\n");
+  result = Run({"relationship", pedigree, "--pairs", Write("pairs.csv", "first,second\nE,C\nA,G\nE,H\nB,B\n")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "animal,other,a,r\nE,C,0.750000,0.670820\nA,G,0.750000,0.670820\nE,H,0.187500,0.167705\n"
+            "B,B,1.000000,1.000000\n");
+
+  result = Run({"relationship", pedigree, "Z"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("animal Z is not in"), std::string::npos);
+  result = Run({"relationship", pedigree, "--pairs", Write("bad.csv", "E,C\nE,Q\n")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find("line 2: error: animal Q is not in the pedigree"), std::string::npos) << result.err;
+}
+
+TEST_F(BatchCommands, MatrixIsWrittenOrRefusedWithItsSize) {
+  const std::string pedigree = Write("trio.csv", "A,,\nB,,\nC,A,B\nD,C,B\n");
+  CommandResult result = Run({"matrix", pedigree});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out,
+            "animal,A,B,C,D\n"
+            "A,1.000000,0.000000,0.500000,0.250000\n"
+            "B,0.000000,1.000000,0.500000,0.750000\n"
+            "C,0.500000,0.500000,1.000000,0.750000\n"
+            "D,0.250000,0.750000,0.750000,1.250000\n");
+  result = Run({"matrix", pedigree, "--max-memory", "100"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("the relationship matrix of 4 animals needs 128 bytes of memory, more than the 100 bytes"),
+            std::string::npos)
+      << result.err;
+}
+
+TEST_F(BatchCommands, KnownInbreedingOfAnimalsWithAnUnknownParent) {
+  const std::string pedigree = Write("trio.csv", "A,,\nB,,\nC,A,B\nD,C,B\nE,A,\n");
+  const CommandResult result =
+      Run({"relationship", pedigree, "A", "--base-inbreeding", Write("f.csv", "animal,F\nA,0.5\nE,0.25\n")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("A,A,1.500000,1.000000\n"), std::string::npos);
+  EXPECT_NE(result.out.find("A,C,0.750000,0.612372\n"), std::string::npos);
+  EXPECT_NE(result.out.find("A,E,0.750000,0.547723\n"), std::string::npos);
+  EXPECT_EQ(InbreedingByAnimal(Run({"inbreeding", pedigree, "--base-inbreeding", Path("f.csv")}).out)["E"], 0.25);
+
+  const CommandResult refused =
+      Run({"inbreeding", pedigree, "--base-inbreeding", Write("bad.csv", "C,0.1\nQ,0.1\nB,1.5\nA,x\n")});
+  EXPECT_EQ(refused.status, 1);
+  const std::string f = Path("bad.csv") + ", line ";
+  EXPECT_EQ(refused.err,
+            f + "1: error: animal C has both parents known, so its inbreeding follows from the pedigree\n" +
+            f + "2: error: animal Q is not in the pedigree\n" +
+            f + "3: error: the inbreeding of B must be from 0 to 1, not 1.5\n" +
+            f + "4: error: expected an animal and its inbreeding coefficient\n");
+}
+
+TEST_F(BatchCommands, ImportWritesRecordsOldestFirstAndExportGivesThemBack) {
+  // Unsorted, with a sire (S) that has no line of its own.
+  const std::string csv = Write("herd.csv", "animal,sire,dam\nCALF 1,S,COW\nCOW,,\nCALF 2,S,CALF 1\n");
+  CommandResult result = Run({"import", csv, Path("HERD")});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::string bytes = Read(Path("HERD.INB"));
+  ASSERT_EQ(bytes.size(), 4u * PedigreeRecord::Length);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const PedigreeRecord record = DecodePedigreeRecord(std::string_view(bytes).substr(i * 70, 70));
+    EXPECT_EQ(record.number, static_cast<double>(i + 1));
+    names.push_back(record.animal + "|" + record.sire + "|" + record.dam);
+  }
+  const std::string blank(20, ' ');
+  EXPECT_EQ(names, (std::vector<std::string>{
+                       PedigreeName("S") + "|" + blank + "|" + blank,
+                       PedigreeName("COW") + "|" + blank + "|" + blank,
+                       PedigreeName("CALF 1") + "|" + PedigreeName("S") + "|" + PedigreeName("COW"),
+                       PedigreeName("CALF 2") + "|" + PedigreeName("S") + "|" + PedigreeName("CALF 1"),
+                   }));
+
+  result = Run({"export", Path("HERD.INB")});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "animal,sire,dam\nS,,\nCOW,,\nCALF 1,S,COW\nCALF 2,S,CALF 1\n");
+  // The exported text reads back to the same animals with the same inbreeding; the sire
+  // without a line now has one.
+  auto back = InbreedingByAnimal(Run({"inbreeding", Write("back.csv", result.out)}).out);
+  EXPECT_EQ(back.erase("S"), 1u);
+  EXPECT_EQ(back, InbreedingByAnimal(Run({"inbreeding", csv}).out));
+
+  result = Run({"import", csv, Path("HERD")});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_NE(result.err.find("exists already"), std::string::npos);
+  EXPECT_EQ(Run({"import", csv, Path("HERD"), "--force"}).status, 0);
+}
+
+TEST_F(BatchCommands, ImportRefusesNamesThePedigreeFileCannotHold) {
+  const std::string csv = Write("long.csv",
+                                "A,,\n"
+                                "ABCDEFGHIJKLMNOPQRSTU,,\n"      // 21 characters
+                                "ABCDEFGHIJKLMNOPQRST,A,\n");    // the same first 20
+  const CommandResult result = Run({"import", csv, Path("LONG")});
+  EXPECT_EQ(result.status, 1);
+  const std::string f = csv + ", line ";
+  EXPECT_EQ(result.err, f + "2: error: the name ABCDEFGHIJKLMNOPQRSTU is longer than 20 characters\n" + f +
+                            "3: error: the names ABCDEFGHIJKLMNOPQRSTU (line 2) and ABCDEFGHIJKLMNOPQRST (line 3) "
+                            "are the same in their first 20 characters\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("LONG.INB")));
+}
+
+TEST_F(BatchCommands, UsageErrorsAndHelp) {
+  const std::string pedigree = Write("family.csv", Family);
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {{"inbreeding"}, 2},
+      {{"inbreeding", Path("missing.csv")}, 2},
+      {{"inbreeding", pedigree, "--no-such-option"}, 2},
+      {{"inbreeding", pedigree, "--columns", "animal,sire"}, 2},
+      {{"inbreeding", pedigree, "--columns", "animal,father,dam"}, 2},
+      {{"inbreeding", pedigree, "--delimiter", "|"}, 2},
+      {{"relationship", pedigree}, 2},
+      {{"matrix", pedigree, "--max-memory", "lots"}, 2},
+      {{"inbreeding", pedigree, "--output", pedigree}, 2},
+      {{"inbreeding", "--help"}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(c.words).status, c.status) << c.words.back();
+  EXPECT_EQ(Read(pedigree), Family);  // not overwritten by its own output
+}
+
+}  // namespace
+}  // namespace inbreed::batch::testing

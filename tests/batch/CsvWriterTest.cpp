@@ -1,0 +1,50 @@
+// CSV output: quoting only where CSV needs it, and six-decimal numbers exactly as printf
+// rounds them, rounding ties included.
+#include <random>
+
+#include "BatchTestSupport.h"
+#include "batch/CsvWriter.h"
+
+namespace inbreed::batch::testing {
+namespace {
+
+class BatchCsvWriter : public BatchTest {};
+
+TEST_F(BatchCsvWriter, NumbersMatchPrintfRounding) {
+  std::vector<double> values = {0.0, -0.0, 1.0, 0.25, 0.0078125, 0.0000005, 0.0000015, 1.9999995, 0.123456789, 1e9, 2.5e9};
+  std::mt19937_64 random(5);
+  for (int i = 0; i < 2000; ++i) values.push_back(std::uniform_real_distribution<double>(0.0, 2.0)(random));
+  for (int k = 0; k < 2000; ++k) values.push_back(static_cast<double>(random() % (1 << 21)) / (1 << 20));  // ties
+  std::string expected;
+  {
+    CsvWriter out;
+    std::string error;
+    ASSERT_TRUE(out.Open(Path("numbers.csv"), error)) << error;
+    for (double value : values) {
+      out.Number(value);
+      out.EndLine();
+      char text[64];
+      std::snprintf(text, sizeof text, "%.6f\n", value == 0.0 ? 0.0 : value);
+      expected += text;
+    }
+    ASSERT_TRUE(out.Close(error)) << error;
+  }
+  EXPECT_EQ(Read(Path("numbers.csv")), expected);
+}
+
+TEST_F(BatchCsvWriter, FieldsAreQuotedOnlyWhenNeeded) {
+  {
+    CsvWriter out;
+    std::string error;
+    ASSERT_TRUE(out.Open(Path("fields.csv"), error)) << error;
+    for (const char* field : {"plain", "", "with space", "a,b", "say \"hi\"", " leading", "trailing\t", "two\nlines"})
+      out.Field(field);
+    out.EndLine();
+    ASSERT_TRUE(out.Close(error)) << error;
+  }
+  EXPECT_EQ(Read(Path("fields.csv")),
+            "plain,,with space,\"a,b\",\"say \"\"hi\"\"\",\" leading\",\"trailing\t\",\"two\nlines\"\n");
+}
+
+}  // namespace
+}  // namespace inbreed::batch::testing
