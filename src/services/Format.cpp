@@ -63,29 +63,33 @@ std::string FormatCursor::Fill(const Field& field, const std::string& content) {
   return piece;
 }
 
+namespace {
+// The form of a value that fits no field: "%" and its number text without the leading blank.
+std::string OverflowText(float value) {
+  std::string text = NumberText(value);
+  if (text[0] == ' ') text.erase(0, 1);
+  text.insert(0, 1, '%');
+  return text;
+}
+}  // namespace
+
 std::string FormatCursor::FormatNumber(float value) {
   Field field = FindField(position_);
   if (field.isText) throw ServiceError(Error::TypeMismatch);
-  if (!std::isfinite(value)) {
-    // An infinite or undefined value fits no field: the overflow form shows what it is.
-    std::string text = NumberText(value);
-    return Fill(field, "%" + text.substr(text[0] == ' ' ? 1 : 0));
-  }
+  const std::size_t width = static_cast<std::size_t>(field.width);
+  // An infinite or undefined value fits no field.
+  if (!std::isfinite(value)) return Fill(field, OverflowText(value));
   DecimalDigits digits = RoundedDecimal(value, field.decimals < 0 ? 0 : field.decimals);
-  std::string sign = digits.negative ? "-" : "";
-  std::string fraction = field.decimals >= 0 ? "." + digits.fractionDigits : "";
-  std::string number = sign + digits.integerDigits + fraction;
+  std::string number;
+  if (digits.negative) number.push_back('-');
   // A value below 1 gets a "0" before the point when the field has room for it.
-  if (digits.integerDigits.empty() && sign.size() + 1 + fraction.size() <= static_cast<std::size_t>(field.width))
-    number = sign + "0" + fraction;
-  std::string content;
-  if (number.size() > static_cast<std::size_t>(field.width)) {
-    std::string text = NumberText(value);
-    content = "%" + text.substr(text[0] == ' ' ? 1 : 0);
-  } else {
-    content = std::string(field.width - number.size(), ' ') + number;
-  }
-  return Fill(field, content);
+  std::size_t fractionWidth = field.decimals >= 0 ? 1 + digits.fractionDigits.size() : 0;
+  if (!digits.integerDigits.empty()) number.append(digits.integerDigits);
+  else if (number.size() + 1 + fractionWidth <= width) number.push_back('0');
+  if (field.decimals >= 0) number.append(1, '.').append(digits.fractionDigits);
+  if (number.size() > width) return Fill(field, OverflowText(value));
+  number.insert(0, width - number.size(), ' ');
+  return Fill(field, number);
 }
 
 std::string FormatCursor::FormatText(std::string_view text) {
