@@ -1,10 +1,13 @@
 // The inbreeding and relationship engine against worked examples and against the tabular
-// matrix on random pedigrees of up to 60 animals; the ancestry order and its loops.
+// matrix on random pedigrees of up to 60 animals, tracing against the column passes; sorting
+// animal numbers; the ancestry order and its loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "TabularReference.h"
+#include "batch/engine/AnimalSort.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/RelationshipColumns.h"
 #include "batch/engine/TopologicalOrder.h"
@@ -190,6 +193,19 @@ TEST(BatchEngine, LightAndHeavySiresAgreeWithColumnByColumn) {
     expected[i] = 0.5 * columns.Relationship(0, pedigree.dam[i]);
   }
   for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i;
+}
+
+TEST(BatchEngine, AnimalSortOrdersShortAndLongListsOfSmallAndLargeNumbers) {
+  std::mt19937 random(3);
+  for (const std::size_t size : {0u, 1u, 127u, 128u, 4095u, 4096u, 20000u})
+    for (const AnimalNumber largest : {AnimalNumber{1}, AnimalNumber{1000}, AnimalNumber{(1u << 24) + 5}, AnimalNumber{0xFFFFFFFFu}}) {
+      std::vector<AnimalNumber> animals(size), scratch;
+      for (AnimalNumber& a : animals) a = static_cast<AnimalNumber>(random() % (std::uint64_t{largest} + 1));
+      std::vector<AnimalNumber> expected = animals;
+      std::sort(expected.begin(), expected.end());
+      SortAnimals(animals, scratch, largest);
+      ASSERT_EQ(animals, expected) << size << " numbers up to " << largest;
+    }
 }
 
 TEST(BatchEngine, OrderPutsParentsFirstAndKeepsSortedInput) {

@@ -51,7 +51,7 @@ class RelationshipColumns {
   std::uint8_t pass_ = 0;
   AnimalNumber oldest_ = 1;
   // Trace's lists of the animals it visits, kept to reuse their room.
-  std::vector<AnimalNumber> ancestors_, needed_;
+  std::vector<AnimalNumber> ancestors_, needed_, scratch_;
 };
 
 }  // namespace inbreed::batch

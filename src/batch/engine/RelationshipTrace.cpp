@@ -5,9 +5,7 @@
 // only on s and its ancestors, so a(s, i) is zero for animals older than s's oldest ancestor.
 // The backward step visits s's ancestors youngest first; the forward step visits the asked
 // animals and their ancestors no older than that, oldest first.
-#include <algorithm>
-#include <functional>
-
+#include "batch/engine/AnimalSort.h"
 #include "batch/engine/RelationshipColumns.h"
 
 namespace inbreed::batch {
@@ -38,23 +36,26 @@ bool RelationshipColumns::Trace(AnimalNumber animal, std::span<const AnimalNumbe
     if (ancestors_.size() > budget) return false;
   }
   // Youngest first, so an animal holds all it carries before handing half to each parent.
-  std::sort(ancestors_.begin(), ancestors_.end(), std::greater<>());
+  SortAnimals(ancestors_, scratch_, animal);
   for (const AnimalNumber a : ancestors_) carried(a) = 0.0;
   carried(animal) = 1.0;
-  for (const AnimalNumber a : ancestors_) {
+  for (auto it = ancestors_.rbegin(); it != ancestors_.rend(); ++it) {
+    const AnimalNumber a = *it;
     const double share = 0.5 * carried(a);
     if (sire[a] != UnknownParent) carried(sire[a]) += share;
     if (dam[a] != UnknownParent) carried(dam[a]) += share;
     scaled(a) = carried(a) * MendelianVariance(a);
   }
-  const AnimalNumber oldest = ancestors_.back();
+  const AnimalNumber oldest = ancestors_.front();
 
   needed_.clear();
+  AnimalNumber youngestNeeded = 0;
   auto need = [&](AnimalNumber a) {
     if (a < oldest || mark[a] == neededMark) return;  // also skips the unknown parent, 0
     if (mark[a] != ancestorMark) scaled(a) = 0.0;
     mark[a] = neededMark;
     needed_.push_back(a);
+    youngestNeeded = std::max(youngestNeeded, a);
   };
   for (const AnimalNumber other : others) need(other);
   for (std::size_t k = 0; k < needed_.size(); ++k) {
@@ -63,7 +64,7 @@ bool RelationshipColumns::Trace(AnimalNumber animal, std::span<const AnimalNumbe
     if (ancestors_.size() + needed_.size() > budget) return false;
   }
   // Oldest first: every parent no older than `oldest` is among the needed and comes earlier.
-  std::sort(needed_.begin(), needed_.end());
+  SortAnimals(needed_, scratch_, youngestNeeded);
   for (const AnimalNumber a : needed_) {
     const double fromSire = sire[a] >= oldest ? carried(sire[a]) : 0.0;
     const double fromDam = dam[a] >= oldest ? carried(dam[a]) : 0.0;
