@@ -10,6 +10,10 @@
 
 namespace inbreed::batch {
 
+namespace {
+constexpr std::size_t MarksAhead = 16;
+}
+
 bool RelationshipColumns::Trace(AnimalNumber animal, std::span<const AnimalNumber> others, std::size_t budget) {
   // Two marks: one for the ancestors of `animal`, one for the animals the forward step needs.
   std::uint8_t ancestorMark = NextPass(), neededMark = NextPass();
@@ -27,11 +31,24 @@ bool RelationshipColumns::Trace(AnimalNumber animal, std::span<const AnimalNumbe
   ancestors_.clear();
   ancestors_.push_back(animal);
   mark[animal] = ancestorMark;
+  // The lists are walked in the order animals join them, so an animal's parents are fetched
+  // when it joins, and its parents' marks a few steps before its turn.
+  auto fetchParents = [&](AnimalNumber a) {
+    __builtin_prefetch(&sire[a]);
+    __builtin_prefetch(&dam[a]);
+  };
+  auto fetchParentMarks = [&](const std::vector<AnimalNumber>& list, std::size_t k) {
+    if (k + MarksAhead >= list.size()) return;
+    __builtin_prefetch(&mark[sire[list[k + MarksAhead]]]);
+    __builtin_prefetch(&mark[dam[list[k + MarksAhead]]]);
+  };
   for (std::size_t k = 0; k < ancestors_.size(); ++k) {
+    fetchParentMarks(ancestors_, k);
     for (const AnimalNumber parent : {sire[ancestors_[k]], dam[ancestors_[k]]})
       if (parent != UnknownParent && mark[parent] != ancestorMark) {
         mark[parent] = ancestorMark;
         ancestors_.push_back(parent);
+        fetchParents(parent);
       }
     if (ancestors_.size() > budget) return false;
   }
@@ -55,10 +72,12 @@ bool RelationshipColumns::Trace(AnimalNumber animal, std::span<const AnimalNumbe
     if (mark[a] != ancestorMark) scaled(a) = 0.0;
     mark[a] = neededMark;
     needed_.push_back(a);
+    fetchParents(a);
     youngestNeeded = std::max(youngestNeeded, a);
   };
   for (const AnimalNumber other : others) need(other);
   for (std::size_t k = 0; k < needed_.size(); ++k) {
+    fetchParentMarks(needed_, k);
     need(sire[needed_[k]]);
     need(dam[needed_[k]]);
     if (ancestors_.size() + needed_.size() > budget) return false;
