@@ -1,10 +1,13 @@
 // The inbreeding and relationship engine against worked examples and against the tabular
-// matrix on random pedigrees of up to 60 animals; the ancestry order and its loops.
+// matrix on random pedigrees of up to 60 animals, tracing against the column passes; sorting
+// animal numbers; the ancestry order and its loops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "TabularReference.h"
+#include "batch/engine/AnimalSort.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/RelationshipColumns.h"
 #include "batch/engine/TopologicalOrder.h"
@@ -117,6 +120,92 @@ TEST(BatchEngine, ColumnsOfTheSameAnimalsGiveTheSameAnswerAgain) {
     for (AnimalNumber other = 1; other <= 60; ++other)
       ASSERT_NEAR(columns.Relationship(0, other), reference[animal][other], 1e-5) << animal << "," << other;
   }
+}
+
+// Tracing gives the column entries, whatever the calls before it left behind: given-up
+// traces (too small a budget), column passes, and enough calls to wrap the pass marks.
+TEST(BatchEngine, TracedRelationshipsMatchColumnsAndTabularMatrix) {
+  std::mt19937 random(99);
+  for (int trial = 0; trial < 40; ++trial) {
+    const std::uint32_t n = 1 + random() % 60;
+    const SmallPedigree small = RandomPedigree(random, n, trial % 2 == 0);
+    const SortedPedigree pedigree = ToEngine(small);
+    const auto inbreeding = ComputeInbreeding(pedigree, Known(small));
+    const auto columnMatrix = EngineMatrix(pedigree, inbreeding);
+    const auto reference = TabularMatrix(small);
+    std::vector<AnimalNumber> everyone;
+    for (AnimalNumber a = 1; a <= n; ++a) everyone.push_back(a);
+    RelationshipColumns columns(pedigree, inbreeding);
+    for (AnimalNumber animal = n; animal >= 1; --animal) {
+      EXPECT_FALSE(columns.Trace(animal, everyone, 0));
+      if (animal % 3 == 0) {
+        const AnimalNumber one[] = {static_cast<AnimalNumber>(1 + random() % n)};
+        columns.Compute(one, n);
+      }
+      // Asked about a few animals only, then about everyone.
+      const std::vector<AnimalNumber> few = {everyone[random() % n], everyone[random() % n]};
+      const std::vector<AnimalNumber>* asked[] = {&few, &everyone};
+      for (const auto* others : asked) {
+        ASSERT_TRUE(columns.Trace(animal, *others, 10 * n));
+        for (const AnimalNumber other : *others) {
+          ASSERT_NEAR(columns.Relationship(0, other), columnMatrix[animal][other], 1e-12)
+              << "trial " << trial << " a(" << animal << "," << other << ")";
+          ASSERT_NEAR(columns.Relationship(0, other), reference[animal][other], 1e-5);
+        }
+      }
+    }
+  }
+}
+
+// Offspring of heavily used sires (column passes) and of sires with one or a few offspring
+// (traced), with selfing, matings of parents with their offspring, unknown parents and known
+// inbreeding, against inbreeding derived animal by animal from one relationship column each.
+TEST(BatchEngine, LightAndHeavySiresAgreeWithColumnByColumn) {
+  std::mt19937 random(5);
+  const AnimalNumber n = 4000;
+  SortedPedigree pedigree;
+  std::vector<double> known(1, 0.0);
+  std::vector<AnimalNumber> heavy;
+  for (AnimalNumber i = 1; i <= n; ++i) {
+    AnimalNumber sire = 0, dam = 0;
+    if (i > 50) {
+      auto recent = [&] { return i - 1 - static_cast<AnimalNumber>(random() % std::min<AnimalNumber>(i - 1, 400)); };
+      if (i % 1000 == 0) heavy.push_back(recent());
+      const int kind = static_cast<int>(random() % 20);
+      sire = kind < 12 && !heavy.empty() ? heavy[random() % heavy.size()] : recent();
+      dam = recent();
+      if (kind == 19) dam = sire;                                              // selfing
+      if (kind == 18 && pedigree.sire[dam] != 0) sire = pedigree.sire[dam];  // sire on daughter
+      if (random() % 20 == 0) (random() % 2 == 0 ? sire : dam) = 0;
+    }
+    pedigree.sire.push_back(sire);
+    pedigree.dam.push_back(dam);
+    known.push_back(sire == 0 || dam == 0 ? static_cast<double>(random() % 300) / 1000.0 : 0.0);
+  }
+  const auto inbreeding = ComputeInbreeding(pedigree, known);
+
+  std::vector<double> expected = known;
+  RelationshipColumns columns(pedigree, expected);
+  for (AnimalNumber i = 1; i <= n; ++i) {
+    if (!pedigree.BothParentsKnown(i)) continue;
+    const AnimalNumber sire[] = {pedigree.sire[i]};
+    columns.Compute(sire, std::max(pedigree.sire[i], pedigree.dam[i]));
+    expected[i] = 0.5 * columns.Relationship(0, pedigree.dam[i]);
+  }
+  for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i;
+}
+
+TEST(BatchEngine, AnimalSortOrdersShortAndLongListsOfSmallAndLargeNumbers) {
+  std::mt19937 random(3);
+  for (const std::size_t size : {0u, 1u, 127u, 128u, 4095u, 4096u, 20000u})
+    for (const AnimalNumber largest : {AnimalNumber{1}, AnimalNumber{1000}, AnimalNumber{(1u << 24) + 5}, AnimalNumber{0xFFFFFFFFu}}) {
+      std::vector<AnimalNumber> animals(size), scratch;
+      for (AnimalNumber& a : animals) a = static_cast<AnimalNumber>(random() % (std::uint64_t{largest} + 1));
+      std::vector<AnimalNumber> expected = animals;
+      std::sort(expected.begin(), expected.end());
+      SortAnimals(animals, scratch, largest);
+      ASSERT_EQ(animals, expected) << size << " numbers up to " << largest;
+    }
 }
 
 TEST(BatchEngine, OrderPutsParentsFirstAndKeepsSortedInput) {

@@ -33,12 +33,16 @@ double RelationshipColumns::MendelianVariance(AnimalNumber animal) const {
   return variance;
 }
 
-void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalNumber upTo) {
+std::uint8_t RelationshipColumns::NextPass() {
   if (++pass_ == 0) {
     std::memset(touched_.data(), 0, touched_.size());
     pass_ = 1;
   }
-  const std::uint8_t pass = pass_;
+  return pass_;
+}
+
+void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalNumber upTo) {
+  const std::uint8_t pass = NextPass();
   std::uint8_t* touched = touched_.data();
   auto* values = reinterpret_cast<LaneValues*>(column_.data());
   const AnimalNumber* sire = pedigree_.sire.data();
