@@ -115,7 +115,6 @@ void Console::EraseLast(std::string& line) {
     screen_.column = Screen::Columns - 1;
   }
   screen_.At(screen_.line, screen_.column) = Cell{' ', screen_.foreground, screen_.background};
-  terminal_.Erased();
 }
 
 std::string Console::ReadLine() {

@@ -30,7 +30,6 @@ class Terminal {
   virtual void Written(unsigned char /*code*/) {}
   virtual void LineEnded() {}
   virtual void Cleared() {}
-  virtual void Erased() {}  // the last typed character was taken back
   virtual void Moved(int /*line*/, int /*column*/) {}
 };
 
