@@ -47,18 +47,10 @@ TEST_F(MainMenuTest, RefusedAnswersRedrawTheMenuWithoutAMessage) {
 TEST_F(MainMenuTest, RoundsAcceptedChoicesHalfToEven) {
   // Each of these reads as a number that rounds to 9, which ends the program.
   for (const char* answer : {"8.6", "9E0", "  9", "9,1", "90D-1"}) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
-    Program run(scriptedConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     script.Type(answer);
-    int status = -1;
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    } catch (const InputEnded&) {
-      status = 3;
-    }
+    int status = run.Run({});
     EXPECT_EQ(status, 0) << answer;
   }
 }
@@ -80,15 +72,11 @@ TEST_F(MainMenuTest, EachChoiceRunsItsRoutine) {
       {"8", "H A R D C O P Y   O F   F I L E"},
   };
   for (const Case& c : cases) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
     RecordFiles caseFiles(fileSystem);  // a routine cut off by the end of input leaves its file open
-    Program run(scriptedConsole, printer, caseFiles);
+    ScriptedProgram run(printer, caseFiles);
+    ScriptedTerminal& script = run.terminal;
     script.Type(c.answer);
-    try {
-      MainMenu(run);
-    } catch (const InputEnded&) {
-    }
+    EXPECT_EQ(run.Run({}), 3);
     ASSERT_EQ(script.questions.size(), 2u) << c.answer;
     std::string shown;
     for (int line = 1; line <= Screen::Lines; ++line) shown += script.questions[1].LineText(line) + "\n";

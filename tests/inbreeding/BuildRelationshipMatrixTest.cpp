@@ -1,5 +1,6 @@
 // The known-inbreeding dialogue: which answers decline, who is asked, and the typed values in the table.
 #include "inbreeding/InbreedingFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -9,17 +10,13 @@ class BuildRelationshipMatrixTest : public InbreedingFixture {};
 TEST_F(BuildRelationshipMatrixTest, OnlyNAndSmallNDecline) {
   const std::vector<std::pair<std::string, int>> answers{{"N", 0}, {"n", 0}, {"NO", 2}, {"no", 2}, {"Y", 2}, {"", 2}};
   for (const auto& [answer, prompts] : answers) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
-    Program run(scriptedConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     WritePedigree("HERD", {{"A", "", ""}, {"B", "", ""}, {"C", "A", "B"}});
     script.TypeLines({"1", "HERD", answer});
     for (int i = 0; i < prompts; ++i) script.Type("0");
     script.TypeLines({"N", "n", "N", "9"});
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd&) {
-    }
+    EXPECT_NE(run.Run({}), 3) << "the script ran out";
     int asked = 0;
     for (const Screen& screen : script.questions) asked += AsksFor(screen, "INBREEDING =");
     EXPECT_EQ(asked, prompts) << answer;

@@ -1,5 +1,6 @@
 // The inbreeding lines: 67 screen columns and 76 printer columns, and when they are printed.
 #include "inbreeding/InbreedingFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -42,19 +43,13 @@ TEST_F(InbreedingReportTest, HardcopyYPrintsTableAndLinesAndNPrintsNeither) {
   const std::vector<std::pair<std::string, std::string>> answers{
       {"Y", table + line}, {"y", table + line}, {"N", ""}, {"n", ""}};
   for (const auto& [answer, printed] : answers) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
     MemoryPrinterSink sink;
     Printer scriptedPrinter(sink);
-    Program run(scriptedConsole, scriptedPrinter, files);
+    ScriptedProgram run(scriptedPrinter, files);
+    ScriptedTerminal& script = run.terminal;
     WritePedigree("HERD", {{"A", "", ""}});
     script.TypeLines({"1", "HERD", "N", answer, "n", "N", "9"});
-    int status = -1;
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    int status = run.Run({});
     EXPECT_EQ(status, 0) << answer;
     EXPECT_EQ(sink.output, printed) << answer;
   }

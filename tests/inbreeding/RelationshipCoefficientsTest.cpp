@@ -1,6 +1,7 @@
 // Coefficients of relationship: the converted table, the list and its refusals, the chosen-animal
 // screen with its pauses and printed copy, undefined coefficients, and the closing question.
 #include "inbreeding/InbreedingFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -144,15 +145,11 @@ TEST_F(RelationshipCoefficientsTest, APrinterNotReadyForThePrintedCopyShowsTheMe
 
 TEST_F(RelationshipCoefficientsTest, TheScreenPausesAfterEveryTwentiethLine) {
   for (int animals : {25, 20}) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
-    Program run(scriptedConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     WritePedigree("HERD", BaseAnimals(animals));
     script.TypeLines({"1", "HERD", "N", "N", "Y", "Y", "1", "N", "", "N", "N", "9"});
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd&) {
-    }
+    EXPECT_NE(run.Run({}), 3) << "the script ran out";
     std::string pause = "\nPRESS ENTER TO CONTINUE ? \n";
     std::size_t cleared = script.transcript.rfind('\f', script.transcript.find(pause));
     std::string shown = script.transcript.substr(cleared + 1);

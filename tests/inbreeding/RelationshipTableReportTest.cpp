@@ -1,6 +1,7 @@
 // The relationship table: screen rows cell by cell, the wrap of long rows on screen and paper, the
 // printed table byte for byte, and the printer failures at its first output and later.
 #include "inbreeding/InbreedingFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -96,17 +97,13 @@ TEST_F(RelationshipTableReportTest, PrintedTableByteForByte) {
 
 TEST_F(RelationshipTableReportTest, OnlyYOrSmallYPrintsTheTable) {
   for (const std::string answer : {"YES", "yes", "", "Y "}) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
     MemoryPrinterSink sink;
     Printer scriptedPrinter(sink);
-    Program run(scriptedConsole, scriptedPrinter, files);
+    ScriptedProgram run(scriptedPrinter, files);
+    ScriptedTerminal& script = run.terminal;
     WritePedigree("HERD", {{"A", "", ""}});
     script.TypeLines({"1", "HERD", "N", answer, "n", "N", "9"});
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd&) {
-    }
+    EXPECT_NE(run.Run({}), 3) << "the script ran out";
     // No table; the inbreeding line is printed, for no answer here is "N" or "n".
     EXPECT_EQ(sink.output, "A               BY                 OUT OF                 HAS AN F OF 0.0000\r\n")
         << answer;
@@ -155,20 +152,14 @@ TEST_F(RelationshipTableReportTest, EachScreenItemComesBeforeThePrinterItemOfThe
       {57, row.substr(0, 3)}, {61, row.substr(0, 19)}, {75, row.substr(0, 26)},
       {82, row.substr(0, 33)}, {110, row + "\n"}};
   for (const auto& [failAt, shown] : cases) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
     MemoryPrinterSink sink;
     sink.FailFrom(failAt, Error::OutOfPaper);
     Printer scriptedPrinter(sink);
-    Program run(scriptedConsole, scriptedPrinter, files);
+    ScriptedProgram run(scriptedPrinter, files);
+    ScriptedTerminal& script = run.terminal;
     WritePedigree("HERD", FullSibMating);
     script.TypeLines({"1", "HERD", "N", "Y", ""});
-    int status = -1;
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    int status = run.Run({});
     EXPECT_EQ(status, 1) << failAt;
     // Between the report's screen clearing and the trap's.
     std::size_t message = script.transcript.find("\fYOUR PRINTER IS NOT READY.");

@@ -4,6 +4,7 @@
 #include "services/Numbers.h"
 #include "support/PedigreeBytes.h"
 #include "support/ProgramFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -80,16 +81,12 @@ TEST_F(FileCorrectionTest, ChoicesAreComparedExactlyAndTheRecordIsWrittenOnce) {
   };
   for (const Case& c : cases) {
     WriteFile("HERD.INB", original);
-    ScriptedTerminal script;
-    Console scriptConsole(script);
-    Program run(scriptConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     script.TypeLines({"3", "HERD", "2"});
     script.TypeLines(c.answers);
     script.TypeLines({"N", "9"});
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd&) {
-    }
+    EXPECT_NE(run.Run({}), 3) << "the script ran out";
     std::string context = ::testing::PrintToString(c.answers);
     EXPECT_EQ(ReadFile("HERD.INB"), WithRecordTwo(c.written.animal, c.written.sire, c.written.dam)) << context;
     int screens = 0;
@@ -129,16 +126,10 @@ TEST_F(FileCorrectionTest, YesCorrectsAnotherRecordOfTheSameFile) {
 
 TEST_F(FileCorrectionTest, AnswersOtherThanYesReturnToTheMenu) {
   for (const char* answer : {"N", "YES", "", "n"}) {
-    ScriptedTerminal script;
-    Console scriptConsole(script);
-    Program run(scriptConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     script.TypeLines({"3", "HERD", "1", "", answer, "9"});
-    int status = -1;
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    int status = run.Run({});
     EXPECT_EQ(status, 0) << answer;
     EXPECT_EQ(script.questions.back().LineText(16), "ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ?") << answer;
     EXPECT_FALSE(files.IsOpen(PedigreeFile));
@@ -150,16 +141,10 @@ TEST_F(FileCorrectionTest, RecordNumbersOutsideTheFileAreRefusedAndNothingIsWrit
   std::string partial = original + original.substr(0, 35);
   for (const char* number : {"0", "", "0.4", "-2", "4", "3.5", "100", "X", "1E30", "-1E30", "1E99"}) {
     WriteFile("HERD.INB", partial);
-    ScriptedTerminal script;
-    Console scriptConsole(script);
-    Program run(scriptConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     script.TypeLines({"3", "HERD", number, "N", "9"});
-    int status = -1;
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    int status = run.Run({});
     EXPECT_EQ(status, 0) << number;
     EXPECT_EQ(ReadFile("HERD.INB"), partial) << number;
     EXPECT_EQ(script.beeps, 1) << number;

@@ -2,6 +2,7 @@
 // file, and the screen from the title to the second animal.
 #include "pedigree_files/HerdFiles.h"
 #include "support/ProgramFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -107,14 +108,10 @@ TEST_F(FileCreationTest, AFileListReachingLineThirteenPutsTheInstructionAfterThe
   for (const Case& c : {Case{20, 13}, Case{21, 14}, Case{30, 16}}) {
     TemporaryDirectory fresh;
     for (int i = 0; i < c.files; ++i) WriteFile("H" + std::to_string(100 + i) + ".INB", "");
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
-    Program run(scriptedConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     script.TypeLines({"2", "H100", ""});
-    try {
-      MainMenu(run);
-    } catch (const InputEnded&) {
-    }
+    EXPECT_EQ(run.Run({}), 3);
     const Screen& screen = script.questions.at(2);
     EXPECT_EQ(screen.LineText(c.instructionLine - 1).substr(0, 29), "ENTER THE NAME OF YOUR FILE ?") << c.files;
     EXPECT_EQ(screen.LineText(c.instructionLine),

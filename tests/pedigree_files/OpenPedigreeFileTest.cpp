@@ -4,6 +4,7 @@
 
 #include "pedigree_files/OpenPedigreeFile.h"
 #include "support/ProgramFixture.h"
+#include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
 namespace {
@@ -104,16 +105,10 @@ TEST_F(OpenPedigreeFileTest, ANameTheFileSystemRefusesEndsTheProgramWithTheRepor
     int error;
   };
   for (const Case& c : {Case{"NOSUCHDIR/HERD", 76}, Case{std::string(255, 'N'), 75}}) {
-    ScriptedTerminal script;
-    Console scriptedConsole(script);
-    Program run(scriptedConsole, printer, files);
+    ScriptedProgram run(printer, files);
+    ScriptedTerminal& script = run.terminal;
     script.TypeLines({"8", c.typed});
-    int status = -1;
-    try {
-      MainMenu(run);
-    } catch (const ProgramEnd& end) {
-      status = end.status;
-    }
+    int status = run.Run({});
     EXPECT_EQ(status, 1) << c.error;
     std::string report = "\nError " + std::to_string(c.error) + " in OpenPedigreeFile";
     EXPECT_EQ(script.transcript.substr(script.transcript.size() - report.size()), report);
