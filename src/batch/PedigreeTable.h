@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "batch/Findings.h"
-#include "batch/MappedFile.h"
+#include "batch/InputBytes.h"
 #include "batch/engine/SortedPedigree.h"
 
 namespace inbreed::batch {
@@ -23,10 +23,12 @@ struct PedigreeTable {
     FirstNamedAsDam = 8,  // while the animal has no line yet: its first mention was as a dam
   };
 
-  std::string source;              // the file name, for messages
+  std::string source;                  // the file name, for messages
   std::string_view lineWord = "line";  // "record" for pedigree files
-  MappedFile file;                 // the input text that the names point into
-  std::deque<std::string> ownedNames;  // names that are not verbatim in the input text
+  char delimiter = 0;                  // of delimited text; 0 for pedigree files
+  bool delimiterJudged = false;        // judged from the text rather than given
+  InputBytes file;                     // the input that the names point into
+  std::deque<std::string> ownedNames;  // names that are not verbatim in the input: quoted fields with doubled quotes
 
   // Entry 0 is the unknown parent. Once SortByAncestry has run, every parent is numbered
   // before its offspring.
