@@ -410,7 +410,12 @@ Outcome ReadPedigree(const std::string& path, const ReadOptions& options, Pedigr
   table.source = path == "-" ? "standard input" : path;
   if (Outcome opened = table.file.Open(path); !opened.IsDone()) return opened;
   if (IsPedigreeFile(path, table.file.Bytes())) return ReadPedigreeRecords(table, findings);
-  return ReadText(table, options, findings, progress);
+  ReadOptions trimmed = options;  // "--unknown '*, -9'" means * and -9
+  for (std::string& code : trimmed.unknownCodes) {
+    code.erase(0, code.find_first_not_of(' '));
+    code.erase(code.find_last_not_of(' ') + 1);
+  }
+  return ReadText(table, trimmed, findings, progress);
 }
 
 }  // namespace inbreed::batch
