@@ -11,42 +11,13 @@
 #include <set>
 #include <sstream>
 
+#include "DenseRelationship.h"
 #include "TabularReference.h"
 #include "batch/engine/AInverse.h"
 #include "batch/engine/Inbreeding.h"
 
 namespace inbreed::batch::testing {
 namespace {
-
-using Dense = std::vector<std::vector<double>>;
-
-// The tabular method in double precision; an animal with an unknown parent has 1 + its known F.
-Dense TabularDouble(const SortedPedigree& p, const std::vector<double>& known) {
-  const AnimalNumber n = p.Count();
-  Dense r(n + 1, std::vector<double>(n + 1, 0.0));
-  for (AnimalNumber i = 1; i <= n; ++i) {
-    r[i][i] = p.BothParentsKnown(i) ? 1.0 + r[p.dam[i]][p.sire[i]] / 2 : 1.0 + known[i];
-    for (AnimalNumber j = i + 1; j <= n; ++j) r[j][i] = (r[p.dam[j]][i] + r[p.sire[j]][i]) / 2;
-    for (AnimalNumber k = i + 1; k <= n; ++k) r[i][k] = r[k][i];
-  }
-  return r;
-}
-
-// log |A| from a Cholesky factor of the dense matrix.
-double DenseLogDeterminant(Dense a) {
-  const std::size_t n = a.size() - 1;
-  double sum = 0.0;
-  for (std::size_t j = 1; j <= n; ++j) {
-    for (std::size_t k = 1; k < j; ++k) a[j][j] -= a[j][k] * a[j][k];
-    const double pivot = std::sqrt(a[j][j]);
-    sum += 2.0 * std::log(pivot);
-    for (std::size_t i = j + 1; i <= n; ++i) {
-      for (std::size_t k = 1; k < j; ++k) a[i][j] -= a[i][k] * a[j][k];
-      a[i][j] /= pivot;
-    }
-  }
-  return sum;
-}
 
 using LowerTriangle = std::map<std::pair<AnimalNumber, AnimalNumber>, double>;
 
