@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <random>
 
-#include "TabularReference.h"
+#include "support/TabularReference.h"
 #include "batch/engine/AnimalSort.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/RelationshipColumns.h"
