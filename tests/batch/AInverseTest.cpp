@@ -11,8 +11,8 @@
 #include <set>
 #include <sstream>
 
-#include "DenseRelationship.h"
-#include "TabularReference.h"
+#include "support/DenseRelationship.h"
+#include "support/TabularReference.h"
 #include "batch/engine/AInverse.h"
 #include "batch/engine/Inbreeding.h"
 

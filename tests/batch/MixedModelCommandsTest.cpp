@@ -2,13 +2,15 @@
 // against the dense relationship matrix through a small Matrix Market parser of its own),
 // prune line by line, and renumber's codes.
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 
-#include "BatchTestSupport.h"
-#include "DenseRelationship.h"
-#include "TabularReference.h"
+#include "support/BatchTest.h"
+#include "support/DenseRelationship.h"
+#include "support/TabularReference.h"
 
 namespace inbreed::batch::testing {
 namespace {
