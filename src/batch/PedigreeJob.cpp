@@ -70,7 +70,7 @@ int ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTable& 
     }
   }
   inbreeding = ComputeInbreeding(table.parents, std::move(known),
-                                 [&](double done) { progress.Show("computing inbreeding", done); });
+                                 {.progress = [&](double done) { progress.Show("computing inbreeding", done); }});
   return Success;
 }
 
