@@ -11,10 +11,10 @@
 #include <sstream>
 #include <string>
 
-#include "TabularReference.h"
+#include "support/TabularReference.h"
+#include "batch/engine/AncestryOrder.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/RelationshipColumns.h"
-#include "batch/engine/AncestryOrder.h"
 
 namespace inbreed::batch::testing {
 namespace {
