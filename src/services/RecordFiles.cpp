@@ -1,7 +1,8 @@
-// The record-file services: slots, record addressing with zero fill, wildcard deletion, renaming, listing.
+// The record-file services: slots, record addressing with zero fill, wildcard deletion, replacing, listing.
 #include "services/RecordFiles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "services/Console.h"
@@ -58,13 +59,16 @@ std::vector<FieldView> RecordFiles::MapFields(int file, const std::vector<int>& 
 
 void RecordFiles::SetField(const FieldView& field, std::string_view text) {
   Slot& slot = FindSlot(field.file);
+  assert(field.offset + field.width <= slot.buffer.size());  // views come from MapFields
   std::string content(text.substr(0, field.width));
   content.resize(field.width, ' ');
   slot.buffer.replace(field.offset, field.width, content);
 }
 
 std::string RecordFiles::FieldText(const FieldView& field) const {
-  return FindSlot(field.file).buffer.substr(field.offset, field.width);
+  const Slot& slot = FindSlot(field.file);
+  assert(field.offset + field.width <= slot.buffer.size());
+  return slot.buffer.substr(field.offset, field.width);
 }
 
 std::uint64_t RecordFiles::RecordOffset(const Slot& slot, float record) {
@@ -85,6 +89,7 @@ void RecordFiles::ReadRecord(int file, float record) {
 
 void RecordFiles::WriteRecord(int file, float record) {
   Slot& slot = FindSlot(file);
+  assert(slot.buffer.size() == slot.recordLength);
   fileSystem_.Write(slot.handle, RecordOffset(slot, record), slot.buffer.data(), slot.buffer.size());
 }
 
