@@ -338,7 +338,11 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
     if (!readable) fields.clear();
     if (std::exchange(first, false)) {
       if (Outcome chosen = ChooseColumns(options, fields, choice); !chosen.IsDone()) return chosen;
-      if (choice.header) continue;
+      table.columns = choice.columns;
+      if (choice.header) {
+        table.headerLine = number;
+        continue;
+      }
       if (choice.checkLater) {
         firstLine = line;
         firstNumber = number;

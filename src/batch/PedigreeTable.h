@@ -2,6 +2,7 @@
 // of the lines in input order, and the parents named without a line of their own.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <deque>
@@ -27,6 +28,8 @@ struct PedigreeTable {
   std::string_view lineWord = "line";  // "record" for pedigree files
   char delimiter = 0;                  // of delimited text; 0 for pedigree files
   bool delimiterJudged = false;        // judged from the text rather than given
+  std::array<std::size_t, 3> columns{0, 1, 2};  // of the animal, sire and dam in delimited text
+  std::uint32_t headerLine = 0;        // the header's line number; 0: none
   InputBytes file;                     // the input that the names point into
   std::deque<std::string> ownedNames;  // names that are not verbatim in the input: quoted fields with doubled quotes
 

@@ -6,10 +6,10 @@
 
 #include <map>
 
-#include "BatchTestSupport.h"
-#include "TabularReference.h"
+#include "support/BatchTest.h"
+#include "support/TabularReference.h"
 #include "pedigree_format/PedigreeRecord.h"
-#include "support/RunBinary.h"
+#include "support/ChildProcess.h"
 
 namespace inbreed::batch::testing {
 namespace {

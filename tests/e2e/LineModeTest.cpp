@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "support/ProgramFixture.h"
-#include "support/RunBinary.h"
+#include "support/ChildProcess.h"
 
 namespace inbreed::testing {
 namespace {
