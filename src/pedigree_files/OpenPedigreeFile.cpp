@@ -5,6 +5,11 @@
 
 namespace inbreed {
 
+std::string TypedFileName(std::string answer) {
+  while (!answer.empty() && answer.back() == ' ') answer.pop_back();
+  return answer;
+}
+
 PedigreeFields OpenPedigreeFile(Program& program) {
   return AtPlace("OpenPedigreeFile", [&] {
     Console& console = program.console;
@@ -21,7 +26,7 @@ PedigreeFields OpenPedigreeFile(Program& program) {
     }
     std::string answer;
     // An empty name would make a hidden ".INB" that no listing shows: ask again.
-    do answer = console.AskText("ENTER THE NAME OF YOUR FILE ");
+    do answer = TypedFileName(console.AskText("ENTER THE NAME OF YOUR FILE "));
     while (answer.empty());
     // The extension is appended as it is, also to a name typed with one.
     program.state.pedigreeFileName = answer + std::string(PedigreeExtension);

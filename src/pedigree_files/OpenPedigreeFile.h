@@ -1,6 +1,8 @@
 // Choosing a pedigree file: the listing of the *.INB files, the name question, and opening it as file 1.
 #pragma once
 
+#include <string>
+
 #include "pedigree_files/PedigreeRecord.h"
 
 namespace inbreed {
@@ -10,5 +12,9 @@ struct Program;
 // Lists the pedigree files, asks for a name, opens that file (created empty when missing) as file 1
 // with its four fields mapped, and sets the pedigree file name of the program state.
 PedigreeFields OpenPedigreeFile(Program& program);
+
+// A typed file name without the blanks after it: "HERD " names HERD, not a second file "HERD .INB"
+// that a listing would show just like it.
+std::string TypedFileName(std::string answer);
 
 }  // namespace inbreed

@@ -88,7 +88,9 @@ TEST_F(OpenPedigreeFileTest, TheTypedNameGetsTheExtensionAppended) {
     std::size_t length;
   };
   for (const Case& c : {Case{"HERD", "HERD.INB", 140}, Case{"HERD.INB", "HERD.INB.INB", 0},
-                        Case{"  herd, the old one", "herd.INB", 0}, Case{"NEWHERD", "NEWHERD.INB", 0}}) {
+                        Case{"  herd, the old one", "herd.INB", 0}, Case{"NEWHERD", "NEWHERD.INB", 0},
+                        Case{"HERD ", "HERD.INB", 140}, Case{"HERD   , X", "HERD.INB", 140},
+                        Case{"MY HERD ", "MY HERD.INB", 0}}) {
     terminal.Type(c.typed);
     OpenPedigreeFile(program);
     EXPECT_EQ(program.state.pedigreeFileName, c.fileName) << c.typed;
@@ -97,6 +99,7 @@ TEST_F(OpenPedigreeFileTest, TheTypedNameGetsTheExtensionAppended) {
     EXPECT_EQ(ReadFile(c.fileName).size(), c.length) << c.typed;
   }
   EXPECT_EQ(ReadFile("HERD.INB"), std::string(140, 'x'));
+  EXPECT_FALSE(std::filesystem::exists("HERD .INB"));
 }
 
 TEST_F(OpenPedigreeFileTest, ANameTheFileSystemRefusesEndsTheProgramWithTheReport) {
