@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_files/PedigreeFields.h"
 
 namespace inbreed {
 
