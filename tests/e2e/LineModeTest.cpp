@@ -65,6 +65,8 @@ TEST(LineModeTest, EachInputLineIsCleanedIntoOneAnswer) {
       // The echo wraps at column 80: 26 blanks after the prompt, two lines of 80, then 68.
       {std::string(254, ' ') + "91\n", "\n" + std::string(68, ' ') + "9\n\f"},
       {"9", "USE ? 9\n\f"},  // a last line without its line end
+      // A pasted line of 32 MB is one answer (read in time linear in its length), and the next line the next.
+      {"0" + std::string(1 << 25, 'x') + "\n9\n", "USE ? 9\n\f"},
   };
   for (const Case& c : cases) {
     TemporaryDirectory directory;
