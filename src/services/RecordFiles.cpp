@@ -43,6 +43,31 @@ void RecordFiles::OpenRecordFile(int file, const std::string& name, int recordLe
   slots_.emplace(file, std::move(slot));
 }
 
+bool RecordFiles::OpenLockedRecordFile(int file, const std::string& name, int recordLength, FileLock lock) {
+  // A file replaced under its name between the open and the lock is let go; a name that keeps
+  // changing hands counts as in use.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    OpenRecordFile(file, name, recordLength);
+    int handle = OpenSlot(file).handle;
+    if (!fileSystem_.Lock(handle, lock == FileLock::Exclusive)) {
+      CloseFile(file);
+      return false;
+    }
+    if (fileSystem_.Names(name, handle)) return true;
+    CloseFile(file);
+  }
+  return false;
+}
+
+bool RecordFiles::StillNamed(int file) {
+  const Slot& slot = OpenSlot(file);
+  return fileSystem_.Names(slot.name, slot.handle);
+}
+
+void RecordFiles::CopyModeAndGroup(int from, int to) {
+  fileSystem_.CopyModeAndGroup(OpenSlot(from).handle, OpenSlot(to).handle);
+}
+
 std::vector<FieldView> RecordFiles::MapFields(int file, const std::vector<int>& widths) {
   Slot& slot = OpenSlot(file);
   std::vector<FieldView> fields;
@@ -146,8 +171,9 @@ void RecordFiles::RenameFile(const std::string& from, const std::string& to) {
 }
 
 void RecordFiles::ReplaceFile(const std::string& from, const std::string& to) {
-  fileSystem_.Rename(from, to, true);
-  fileSystem_.FlushDirectory(SplitPath(to).first);
+  std::string target = fileSystem_.LinkTarget(to);
+  fileSystem_.Rename(from, target, true);
+  fileSystem_.FlushDirectory(SplitPath(target).first);
 }
 
 void RecordFiles::ListFiles(Console& console, const std::string& pattern) {

@@ -21,7 +21,7 @@ TEST_F(OpenPedigreeFileTest, ListsTheFilesInCellsThenTheFreeBytesThenAsks) {
   WriteFile("HERD.INB", "");
   WriteFile("NOTES.TXT", "not a pedigree");
   terminal.Type("HERD");
-  PedigreeFields fields = OpenPedigreeFile(program);
+  PedigreeFields fields = OpenPedigreeFile(program, PedigreeUse::Reading);
 
   const Screen& screen = terminal.questions.at(0);
   EXPECT_EQ(screen.LineText(1), "");
@@ -50,14 +50,14 @@ TEST_F(OpenPedigreeFileTest, ListsTheFilesInCellsThenTheFreeBytesThenAsks) {
 TEST_F(OpenPedigreeFileTest, ListsInNameOrderAndShowsLongNamesWhole) {
   for (const char* name : {"ZEBRA.INB", "LONGHERDNAME.INB", "ALPHA.INB"}) WriteFile(name, "");
   terminal.Type("ALPHA");
-  OpenPedigreeFile(program);
+  OpenPedigreeFile(program, PedigreeUse::Reading);
   EXPECT_EQ(terminal.questions.at(0).LineText(3),
             "ALPHA   .INB      LONGHERDNAME.INB      ZEBRA   .INB");
 }
 
 TEST_F(OpenPedigreeFileTest, WithoutFilesSaysSoAndAsksOnTheNextLine) {
   terminal.Type("NEWHERD");
-  OpenPedigreeFile(program);
+  OpenPedigreeFile(program, PedigreeUse::Reading);
   const Screen& screen = terminal.questions.at(0);
   EXPECT_EQ(screen.LineText(1), "");
   EXPECT_EQ(screen.LineText(2), "");
@@ -72,7 +72,7 @@ TEST_F(OpenPedigreeFileTest, WithoutFilesSaysSoAndAsksOnTheNextLine) {
 TEST_F(OpenPedigreeFileTest, AnEmptyNameIsAskedAgain) {
   for (const char* answer : {"", "   ", ", HERD"}) terminal.Type(answer);
   terminal.Type("HERD");
-  OpenPedigreeFile(program);
+  OpenPedigreeFile(program, PedigreeUse::Reading);
   ASSERT_EQ(terminal.questions.size(), 4u);
   const Screen& last = terminal.questions.back();
   for (int line = 4; line <= 7; ++line) EXPECT_EQ(last.LineText(line).substr(0, 29), "ENTER THE NAME OF YOUR FILE ?");
@@ -92,7 +92,7 @@ TEST_F(OpenPedigreeFileTest, TheTypedNameGetsTheExtensionAppended) {
                         Case{"HERD ", "HERD.INB", 140}, Case{"HERD   , X", "HERD.INB", 140},
                         Case{"MY HERD ", "MY HERD.INB", 0}}) {
     terminal.Type(c.typed);
-    OpenPedigreeFile(program);
+    OpenPedigreeFile(program, PedigreeUse::Reading);
     EXPECT_EQ(program.state.pedigreeFileName, c.fileName) << c.typed;
     EXPECT_EQ(files.FileLength(PedigreeFile), c.length) << c.typed;
     files.CloseFile(PedigreeFile);

@@ -43,16 +43,18 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
     bool renamed;  // the new file already stands under the pedigree's name
   } faults[] = {
       {FileCall::Remove, 1, "TEMP", Error::PathFileAccessError, "removing the old TEMP", false},
-      {FileCall::Open, 1, "TEMP", Error::TooManyFiles, "opening TEMP", false},
-      {FileCall::Length, 1, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
+      {FileCall::Open, 1, "TEMP", Error::TooManyFiles, "removing the old TEMP", false},
+      {FileCall::Open, 2, "TEMP", Error::TooManyFiles, "opening TEMP", false},
+      {FileCall::Length, 2, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
       {FileCall::Read, 3, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
       {FileCall::Write, 1, "TEMP", Error::InternalError, "writing TEMP", false},
       {FileCall::Write, 4, "TEMP", Error::InternalError, "writing TEMP", false},  // the disk fills up
       {FileCall::Flush, 1, "TEMP", Error::InternalError, "flushing TEMP", false},
-      {FileCall::Close, 1, "HERD.INB", Error::InternalError, "closing the files", false},
-      {FileCall::Close, 1, "TEMP", Error::InternalError, "closing the files", false},
       {FileCall::Rename, 1, "TEMP", Error::PathFileAccessError, "replacing HERD.INB by TEMP", false},
       {FileCall::FlushDirectory, 1, "", Error::InternalError, "replacing HERD.INB by TEMP", true},
+      // The files are closed once the new file stands, so that no other copy takes them before.
+      {FileCall::Close, 1, "HERD.INB", Error::InternalError, "closing the files", true},
+      {FileCall::Close, 2, "TEMP", Error::InternalError, "closing the files", true},
   };
   for (const Routine& routine : routines) {
     for (const Fault& fault : faults) {
@@ -71,6 +73,9 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
             << context;
       }
       EXPECT_EQ(ReadFile("HERD.INB"), fault.renamed ? HerdBytes(routine.result) : original) << context;
+      // A rebuild that failed leaves no partial TEMP taking the disk's space; only the old one
+      // whose removal failed stays.
+      EXPECT_EQ(std::filesystem::exists("TEMP"), fault.step == "removing the old TEMP") << context;
 
       // The next run, on a sound disk, rebuilds the file whatever the failure left in TEMP.
       WriteFile("HERD.INB", original);

@@ -79,6 +79,8 @@ class LiveBinary {
     ::kill(child_, SIGKILL);
     return Wait();
   }
+  // Sends the program a signal.
+  void Signal(int signal) { ::kill(child_, signal); }
   // Waits for the program to end; the exit status, or 128 + the signal that ended it.
   int Wait() {
     if (status_ < 0) {
