@@ -118,5 +118,31 @@ TEST_F(OpenPedigreeFileTest, ANameTheFileSystemRefusesEndsTheProgramWithTheRepor
   }
 }
 
+TEST_F(OpenPedigreeFileTest, AFileOfMoreRecordsThanAPositionCanNumberIsRefusedBeforeAnythingIsWritten) {
+  // Sparse files: 2^24 records, one more than the positions 1 to n + 1 can number in single precision.
+  const std::uintmax_t tooLong = (std::uintmax_t{1} << 24) * 70;
+  const std::string refusal = "THIS FILE HAS MORE RECORDS THAN THE 16777215 A FILE CAN HOLD.";
+  for (const char* choice : {"1", "2", "3", "4", "5", "6", "8"}) {
+    WriteFile("BIG.INB", "");
+    std::filesystem::resize_file("BIG.INB", tooLong);
+    ScriptedProgram run(printer, files);
+    EXPECT_EQ(run.Run({choice, "BIG"}), 3) << choice;
+    const Screen& last = run.console.screen();
+    EXPECT_EQ(last.LineText(last.line), refusal) << choice;
+    EXPECT_EQ(last.LineText(last.line + 1), "ENTER THE NAME OF YOUR FILE ?") << choice;
+    EXPECT_EQ(run.terminal.beeps, 1) << choice;
+    EXPECT_EQ(std::filesystem::file_size("BIG.INB"), tooLong) << choice;
+    std::string first(70, 'x');
+    std::ifstream("BIG.INB", std::ios::binary).read(first.data(), 70);
+    EXPECT_EQ(first, std::string(70, '\0')) << choice;
+    EXPECT_FALSE(std::filesystem::exists("TEMP")) << choice;
+  }
+  // One record fewer is a file like any other.
+  std::filesystem::resize_file("BIG.INB", tooLong - 70);
+  ScriptedProgram run(printer, files);
+  EXPECT_EQ(run.Run({"3", "BIG"}), 3);
+  EXPECT_EQ(run.Asked("WHAT IS THE RECORD NUMBER THAT YOU WISH TO CHANGE"), 1);
+}
+
 }  // namespace
 }  // namespace inbreed::testing

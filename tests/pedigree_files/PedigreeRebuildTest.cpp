@@ -1,6 +1,9 @@
 // The safe rebuild under failure: a fault at each step of record deletion and insertion leaves the
 // pedigree file byte for byte as it was (or, once the rename is done, the new file whole), the error
 // report names the step, and a later run rebuilds the file as usual.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/FaultyFileSystem.h"
@@ -84,6 +87,71 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
       EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(routine.result)) << context;
       EXPECT_FALSE(std::filesystem::exists("TEMP")) << context;
     }
+  }
+}
+
+// A file system on which another program, heeding no lock, puts its own TEMP in place as soon as
+// this one has flushed its TEMP.
+class IntrudedFileSystem : public FaultyFileSystem {
+ public:
+  using FaultyFileSystem::FaultyFileSystem;
+  void Flush(int handle) override {
+    FaultyFileSystem::Flush(handle);
+    std::filesystem::rename("INTRUDER", "TEMP");
+  }
+};
+
+TEST_F(PedigreeRebuildTest, ATempThatIsNoLongerTheOneWrittenStopsTheRebuildWithThePedigreeUntouched) {
+  const std::string original = HerdBytes(NumberedAnimals(3));
+  WriteFile("HERD.INB", original);
+  WriteFile("INTRUDER", "another program's work");
+  IntrudedFileSystem intruded(fileSystem);
+  RecordFiles intrudedFiles(intruded);
+  ScriptedProgram run(printer, intrudedFiles);
+  EXPECT_EQ(run.Run({"6", "HERD", "1", "N", "9"}), 1);
+  EXPECT_EQ(LastLine(run.console.screen()), "Error 51 in FileCompression checking TEMP");
+  EXPECT_EQ(ReadFile("HERD.INB"), original);
+  EXPECT_EQ(ReadFile("TEMP"), "another program's work");
+}
+
+TEST_F(PedigreeRebuildTest, ALinkedPedigreeKeepsItsLinkAndTheFileItsModeAndGroup) {
+  // A group other than the user's own, where the user may give one: any for root, else a
+  // supplementary group.
+  gid_t group = ::getegid();
+  if (::geteuid() == 0) {
+    group += 1;
+  } else {
+    std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+    ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (gid_t member : groups)
+      if (member != group) group = member;
+  }
+  const std::vector<Animal> animals = NumberedAnimals(3);
+  struct Case {
+    std::vector<std::string> script;
+    std::vector<Animal> result;
+  } cases[] = {
+      {{"6", "HERD", "1", "N", "9"}, {animals[1], animals[2]}},
+      {{"5", "HERD", "1", "NEW", "", "", "N", "9"}, {{"NEW", "", ""}, animals[0], animals[1], animals[2]}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directory("store");
+    WriteFile("store/HERD.DAT", HerdBytes(animals));
+    ASSERT_EQ(::chmod("store/HERD.DAT", 0660), 0);
+    ASSERT_EQ(::chown("store/HERD.DAT", static_cast<uid_t>(-1), group), 0);
+    std::filesystem::create_symlink("store/HERD.DAT", "HERD.INB");
+    ScriptedProgram run(printer, files);
+    EXPECT_EQ(run.Run(c.script), 0) << c.script[0];
+    ASSERT_TRUE(std::filesystem::is_symlink("HERD.INB")) << c.script[0];
+    EXPECT_EQ(std::filesystem::read_symlink("HERD.INB"), "store/HERD.DAT") << c.script[0];
+    EXPECT_EQ(ReadFile("store/HERD.DAT"), HerdBytes(c.result)) << c.script[0];
+    struct stat status;
+    ASSERT_EQ(::stat("store/HERD.DAT", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0660u) << c.script[0];
+    EXPECT_EQ(status.st_gid, group) << c.script[0];
+    EXPECT_FALSE(std::filesystem::exists("TEMP")) << c.script[0];
+    std::filesystem::remove_all("store");
+    std::filesystem::remove("HERD.INB");
   }
 }
 
