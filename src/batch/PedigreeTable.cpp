@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "batch/engine/TopologicalOrder.h"
+#include "batch/engine/AncestryOrder.h"
 
 namespace inbreed::batch {
 
@@ -12,6 +12,11 @@ std::vector<AnimalNumber> PedigreeTable::AllAnimals() const {
   for (AnimalNumber animal = 1; animal <= Count(); ++animal)
     if (!HasOwnLine(animal)) animals.push_back(animal);
   return animals;
+}
+
+void PedigreeTable::ReleaseLineDetails() {
+  line = {};
+  flags = {};
 }
 
 namespace {

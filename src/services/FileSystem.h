@@ -22,13 +22,12 @@ class FileSystem {
   // Reads up to `size` bytes at `offset`; returns how many were there.
   virtual std::size_t Read(int handle, std::uint64_t offset, char* data, std::size_t size) = 0;
   virtual void Write(int handle, std::uint64_t offset, const char* data, std::size_t size) = 0;
-  virtual void Truncate(int handle, std::uint64_t length) = 0;
   virtual std::uint64_t Length(int handle) = 0;
   virtual void Flush(int handle) = 0;  // to the disk
   virtual void Close(int handle) = 0;
   virtual void Remove(const std::string& path) = 0;
-  // Gives a file a new name; with `replace` an existing file of that name is replaced in one step.
-  virtual void Rename(const std::string& from, const std::string& to, bool replace) = 0;
+  // Gives a file a new name; an existing file of that name is replaced in one step.
+  virtual void Rename(const std::string& from, const std::string& to) = 0;
   virtual void FlushDirectory(const std::string& directory) = 0;
   virtual std::vector<DirectoryEntry> List(const std::string& directory) = 0;
   virtual std::uint64_t FreeBytes(const std::string& directory) = 0;
@@ -50,12 +49,11 @@ class PosixFileSystem : public FileSystem {
   int Open(const std::string& path) override;
   std::size_t Read(int handle, std::uint64_t offset, char* data, std::size_t size) override;
   void Write(int handle, std::uint64_t offset, const char* data, std::size_t size) override;
-  void Truncate(int handle, std::uint64_t length) override;
   std::uint64_t Length(int handle) override;
   void Flush(int handle) override;
   void Close(int handle) override;
   void Remove(const std::string& path) override;
-  void Rename(const std::string& from, const std::string& to, bool replace) override;
+  void Rename(const std::string& from, const std::string& to) override;
   void FlushDirectory(const std::string& directory) override;
   std::vector<DirectoryEntry> List(const std::string& directory) override;
   std::uint64_t FreeBytes(const std::string& directory) override;

@@ -57,10 +57,6 @@ void PosixFileSystem::Write(int handle, std::uint64_t offset, const char* data, 
   }
 }
 
-void PosixFileSystem::Truncate(int handle, std::uint64_t length) {
-  if (::ftruncate(handle, static_cast<off_t>(length)) != 0) Fail();
-}
-
 std::uint64_t PosixFileSystem::Length(int handle) {
   struct stat status;
   if (::fstat(handle, &status) != 0) Fail();
@@ -82,10 +78,8 @@ void PosixFileSystem::Remove(const std::string& path) {
   }
 }
 
-void PosixFileSystem::Rename(const std::string& from, const std::string& to, bool replace) {
-  int result = replace ? ::rename(from.c_str(), to.c_str())
-                       : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  if (result != 0) {
+void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
     if (errno == ENOENT && ::access(from.c_str(), F_OK) != 0) throw ServiceError(Error::FileNotFound);
     Fail();
   }

@@ -1,5 +1,5 @@
 // Random-access files of fixed-length records in numbered slots, with field views onto each slot's
-// record buffer; plus deleting, renaming and listing files.
+// record buffer; plus deleting, replacing and listing files.
 #pragma once
 
 #include <cstdint>
@@ -50,7 +50,6 @@ class RecordFiles {
   void CloseFile(int file);
   void CloseAllFiles();
   void DeleteFiles(const std::string& name);  // `*` and `?` allowed in the name part
-  void RenameFile(const std::string& from, const std::string& to);
   // Renames `from` over `to` in one atomic step and makes the change durable. Where `to` is a
   // symbolic link, the link stays and its target is replaced.
   void ReplaceFile(const std::string& from, const std::string& to);
@@ -66,8 +65,9 @@ class RecordFiles {
     std::size_t recordLength = 0;
     std::string buffer;
   };
-  Slot& OpenSlot(int file);
-  const Slot& OpenSlot(int file) const;
+  // The slot of an open file; error 51 for a file number that is not open.
+  Slot& FindSlot(int file);
+  const Slot& FindSlot(int file) const;
   static std::uint64_t RecordOffset(const Slot& slot, float record);
 
   FileSystem& fileSystem_;

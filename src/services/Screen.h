@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <string>
 
 namespace inbreed {
@@ -20,8 +21,15 @@ class Screen {
 
   Screen();
 
-  const Cell& At(int line, int column) const { return cells_[line][column]; }  // both from 0
-  Cell& At(int line, int column) { return cells_[line][column]; }
+  // The cell at a line and a column, both from 0.
+  const Cell& At(int line, int column) const {
+    assert(line >= 0 && line < Lines && column >= 0 && column < Columns);
+    return cells_[line][column];
+  }
+  Cell& At(int line, int column) {
+    assert(line >= 0 && line < Lines && column >= 0 && column < Columns);
+    return cells_[line][column];
+  }
 
   // The cursor, counted from 0.
   int line = 0;

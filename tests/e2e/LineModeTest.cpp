@@ -6,10 +6,10 @@
 #include <chrono>
 #include <filesystem>
 
-#include "support/LiveBinary.h"
-#include "support/PedigreeBytes.h"
+#include "support/ChildProcess.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
-#include "support/RunBinary.h"
+#include "support/ChildProcess.h"
 
 namespace inbreed::testing {
 namespace {

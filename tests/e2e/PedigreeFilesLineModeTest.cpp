@@ -4,9 +4,9 @@
 
 #include <regex>
 
-#include "pedigree_files/HerdFiles.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
-#include "support/RunBinary.h"
+#include "support/ChildProcess.h"
 
 namespace inbreed::testing {
 namespace {

@@ -6,8 +6,8 @@
 
 #include <filesystem>
 
-#include "support/LiveBinary.h"
-#include "support/PedigreeBytes.h"
+#include "support/ChildProcess.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 
 namespace inbreed::testing {

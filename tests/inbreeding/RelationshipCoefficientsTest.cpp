@@ -1,6 +1,6 @@
 // Coefficients of relationship: the converted table, the list and its refusals, the chosen-animal
 // screen with its pauses and printed copy, undefined coefficients, and the closing question.
-#include "inbreeding/InbreedingFixture.h"
+#include "support/InbreedingFixture.h"
 #include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
@@ -87,7 +87,7 @@ TEST_F(RelationshipCoefficientsTest, TypedNumbersAreComparedAsTypedThenRoundedHa
 
 TEST_F(RelationshipCoefficientsTest, ATrailingPartialRecordCountsInTheComparisonButNamesNoAnimal) {
   // Two records and 60 bytes of a third: the count is 2.857.
-  WriteFile("HERD.INB", PedigreeBytes({{"FIRST", "", ""}, {"SECOND", "FIRST", ""}}) + std::string(60, 'X'));
+  WriteFile("HERD.INB", HerdBytes({{"FIRST", "", ""}, {"SECOND", "FIRST", ""}}) + std::string(60, 'X'));
   StartReports("HERD", "N");
   terminal.TypeLines({"Y", "Y"});
   terminal.TypeLines({"2.6", ""});  // within the count as typed, but rounds to a third animal
@@ -155,7 +155,7 @@ TEST_F(RelationshipCoefficientsTest, TheScreenPausesAfterEveryTwentiethLine) {
     std::string shown = script.transcript.substr(cleared + 1);
     std::string lines = std::string(29, ' ') + "A01" + std::string(14, ' ') + "\n\n";
     for (int i = 1; i <= animals; ++i) {
-      std::string name = BaseAnimals(animals)[i - 1].name;
+      std::string name = BaseAnimals(animals)[i - 1].animal;
       lines += name + std::string(24, ' ') + (i == 1 ? "1.0000" : "0.0000") + "\n";
       if (i == 20) lines += pause;
     }

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "support/FaultyFileSystem.h"
-#include "support/PedigreeBytes.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedProgram.h"
 

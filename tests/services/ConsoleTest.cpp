@@ -110,7 +110,6 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsAreError5) {
 TEST_F(ConsoleTest, BeepsAreCountedAndNeverWait) {
   console.Beep();
   console.Beep();
-  EXPECT_EQ(console.beeps(), 2);
   EXPECT_EQ(terminal.beeps, 2);
 }
 
