@@ -31,6 +31,17 @@ class FileSystem {
   virtual void FlushDirectory(const std::string& directory) = 0;
   virtual std::vector<DirectoryEntry> List(const std::string& directory) = 0;
   virtual std::uint64_t FreeBytes(const std::string& directory) = 0;
+  // Locks an open file against other programs, exclusively or shared, without waiting: false when
+  // another program holds a lock that excludes this one. The lock ends when the file is closed or
+  // the program ends, however it ends.
+  virtual bool Lock(int handle, bool exclusive) = 0;
+  // Whether `path` still names the file open as `handle` (the same device and inode).
+  virtual bool Names(const std::string& path, int handle) = 0;
+  // Gives the file open as `to` the permission bits and, where the user may, the group of the
+  // file open as `from`.
+  virtual void CopyModeAndGroup(int from, int to) = 0;
+  // The file a name stands for: for a symbolic link, the path of its final target; otherwise the name.
+  virtual std::string LinkTarget(const std::string& path) = 0;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -46,6 +57,10 @@ class PosixFileSystem : public FileSystem {
   void FlushDirectory(const std::string& directory) override;
   std::vector<DirectoryEntry> List(const std::string& directory) override;
   std::uint64_t FreeBytes(const std::string& directory) override;
+  bool Lock(int handle, bool exclusive) override;
+  bool Names(const std::string& path, int handle) override;
+  void CopyModeAndGroup(int from, int to) override;
+  std::string LinkTarget(const std::string& path) override;
 };
 
 }  // namespace inbreed

@@ -44,6 +44,31 @@ void RecordFiles::OpenRecordFile(int file, const std::string& name, int recordLe
   slots_.emplace(file, std::move(slot));
 }
 
+bool RecordFiles::OpenLockedRecordFile(int file, const std::string& name, int recordLength, FileLock lock) {
+  // A file replaced under its name between the open and the lock is let go; a name that keeps
+  // changing hands counts as in use.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    OpenRecordFile(file, name, recordLength);
+    int handle = FindSlot(file).handle;
+    if (!fileSystem_.Lock(handle, lock == FileLock::Exclusive)) {
+      CloseFile(file);
+      return false;
+    }
+    if (fileSystem_.Names(name, handle)) return true;
+    CloseFile(file);
+  }
+  return false;
+}
+
+bool RecordFiles::StillNamed(int file) {
+  const Slot& slot = FindSlot(file);
+  return fileSystem_.Names(slot.name, slot.handle);
+}
+
+void RecordFiles::CopyModeAndGroup(int from, int to) {
+  fileSystem_.CopyModeAndGroup(FindSlot(from).handle, FindSlot(to).handle);
+}
+
 std::vector<FieldView> RecordFiles::MapFields(int file, const std::vector<int>& widths) {
   Slot& slot = FindSlot(file);
   std::vector<FieldView> fields;
@@ -147,8 +172,9 @@ void RecordFiles::DeleteFiles(const std::string& name) {
 }
 
 void RecordFiles::ReplaceFile(const std::string& from, const std::string& to) {
-  fileSystem_.Rename(from, to);
-  fileSystem_.FlushDirectory(SplitPath(to).first);
+  std::string target = fileSystem_.LinkTarget(to);
+  fileSystem_.Rename(from, target);
+  fileSystem_.FlushDirectory(SplitPath(target).first);
 }
 
 void RecordFiles::ListFiles(Console& console, const std::string& pattern) {

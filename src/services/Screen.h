@@ -39,7 +39,8 @@ class Screen {
 
   void Clear();
   void ScrollUp();  // lines 1 to 24 move up by one; line 25 stays
-  // The text of a line (from 1) with trailing blanks removed; codes 25 and 26 as arrows, 0 as a blank.
+  // The text of a line (from 1) with trailing blanks removed, each code as its code page 437 character
+  // in UTF-8 (0 as a blank).
   std::string LineText(int lineNumber) const;
   // The same, byte for byte as the cells hold the codes, trailing blanks kept.
   std::string LineCodes(int lineNumber) const;

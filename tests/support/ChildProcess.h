@@ -126,6 +126,10 @@ class RunningChild {
     if (status_ < 0) ::kill(child_, SIGKILL);  // never a reaped child's number, which may be reused
     return Wait();
   }
+  // Sends the program a signal, while it runs.
+  void Signal(int signal) {
+    if (status_ < 0) ::kill(child_, signal);
+  }
   // Waits for the program to end; the exit status, or 128 + the signal that ended it.
   int Wait() {
     if (status_ < 0) {

@@ -75,6 +75,10 @@ class FaultyFileSystem : public FileSystem {
     Check(FileCall::FreeBytes, directory);
     return real_.FreeBytes(directory);
   }
+  bool Lock(int handle, bool exclusive) override { return real_.Lock(handle, exclusive); }
+  bool Names(const std::string& path, int handle) override { return real_.Names(path, handle); }
+  void CopyModeAndGroup(int from, int to) override { real_.CopyModeAndGroup(from, to); }
+  std::string LinkTarget(const std::string& path) override { return real_.LinkTarget(path); }
 
  private:
   std::string PathOf(int handle) const {
