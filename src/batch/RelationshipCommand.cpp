@@ -144,10 +144,7 @@ CommandRun SetUpRelationship(CLI::App& app) {
     JobSteps steps;
     steps.otherInputs = {job->pairsFile};
     steps.prepare = [job](PedigreeRun& run) { return FindAnimals(*job, run.table); };
-    steps.heading = [](PedigreeRun& run) {
-      run.csv.Line({"animal", "other", "a", "r"});
-      return Outcome::Done();
-    };
+    steps.fixedHeading = "animal,other,a,r\n";
     steps.write = [job](PedigreeRun& run) {
       if (job->pairsFile.empty())
         WriteRows(job->animals, run.table, run.inbreeding, run.progress, run.csv);
