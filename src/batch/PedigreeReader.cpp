@@ -10,7 +10,7 @@
 
 #include "batch/DelimitedText.h"
 #include "batch/NameIndex.h"
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed::batch {
 

@@ -12,7 +12,7 @@
 #include "batch/MappedFile.h"
 #include "batch/NameIndex.h"
 #include "batch/PedigreeJob.h"
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed::batch {
 

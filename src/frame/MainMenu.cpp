@@ -2,7 +2,6 @@
 #include "frame/MainMenu.h"
 
 #include "frame/Program.h"
-#include "frame/Routines.h"
 #include "services/Numbers.h"
 
 namespace inbreed {
@@ -19,18 +18,6 @@ constexpr const char* MenuItems[] = {
     "7  DELETE A DATA FILE (FROM THE DISK)",
     "8  LISTING OF YOUR DATA SET",
     "9  RETURN TO SYSTEM",
-};
-
-struct MenuRoutine {
-  const char* name;
-  void (*run)(Program&);
-};
-
-constexpr MenuRoutine Routines[] = {
-    {"CalculateInbreeding", CalculateInbreeding}, {"FileCreation", FileCreation},
-    {"FileCorrection", FileCorrection},           {"FileAddition", FileAddition},
-    {"FileExpansion", FileExpansion},             {"FileCompression", FileCompression},
-    {"FileDeletion", FileDeletion},               {"FileHardcopy", FileHardcopy},
 };
 
 }  // namespace
@@ -54,7 +41,7 @@ void DrawMainMenu(Program& program) {
   }
 }
 
-void MainMenu(Program& program) {
+void MainMenu(Program& program, const MenuRoutines& routines) {
   for (;;) {
     // Every failure on the way, a file that will not close at the reset included, reaches the trap.
     try {
@@ -71,7 +58,7 @@ void MainMenu(Program& program) {
         program.console.ClearScreen();
         AtPlace("MainMenu", [&] { program.EndProgram(); });
       }
-      const MenuRoutine& chosen = Routines[routine - 1];
+      const MenuRoutine& chosen = routines[routine - 1];
       AtPlace(chosen.name, [&] { chosen.run(program); });
     } catch (const ServiceError& error) {
       program.trap.Take(error, TrapPlace::None, program.console);

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "frame/ErrorTrap.h"
-#include "inbreeding/AnimalTable.h"
-#include "inbreeding/RelationshipMatrix.h"
+#include "frame/AnimalTable.h"
+#include "frame/RelationshipMatrix.h"
 #include "services/Console.h"
 #include "services/Printer.h"
 #include "services/RecordFiles.h"

@@ -34,7 +34,7 @@ void DumpScreen(const Screen& screen, const std::string& path) {
 }
 }  // namespace
 
-int RunInteractive(const StartupOptions& options) {
+int RunInteractive(const StartupOptions& options, const MenuRoutines& routines) {
   std::string dumpPath = options.dumpScreen.empty() ? "" : std::filesystem::absolute(options.dumpScreen).string();
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
     std::cerr << "inbreed: cannot work in " << options.directory << ": " << std::strerror(errno) << "\n";
@@ -63,7 +63,7 @@ int RunInteractive(const StartupOptions& options) {
   bool inputEnded = false;
   std::string report;
   try {
-    MainMenu(program);
+    MainMenu(program, routines);
   } catch (const ProgramEnd& end) {
     status = end.status;
     report = end.report;

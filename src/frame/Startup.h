@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "frame/MainMenu.h"
+
 namespace inbreed {
 
 struct StartupOptions {
@@ -16,8 +18,9 @@ struct StartupOptions {
 // The printer destination: the option, else the environment's INBREED_PRINTER, else PRINTER.TXT.
 std::string PrinterDestination(const std::string& option);
 
-// Runs the program to its end and returns the exit status: 0 after choice 9, 1 after the error
-// report or a terminal that is too small, 3 when input ended at a question, 128 + n after signal n.
-int RunInteractive(const StartupOptions& options);
+// Runs the program with the menu's routines to its end and returns the exit status: 0 after
+// choice 9, 1 after the error report or a terminal that is too small, 3 when input ended at a
+// question, 128 + n after signal n.
+int RunInteractive(const StartupOptions& options, const MenuRoutines& routines);
 
 }  // namespace inbreed

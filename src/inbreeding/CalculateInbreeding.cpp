@@ -1,7 +1,7 @@
 // CalculateInbreeding: the title screen, the chosen pedigree loaded, the matrix and the reports,
 // repeated for another pedigree without the menu's reset.
 #include "frame/Program.h"
-#include "frame/Routines.h"
+#include "inbreeding/CalculateInbreeding.h"
 #include "inbreeding/InbreedingStages.h"
 #include "pedigree_files/OpenPedigreeFile.h"
 

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "inbreeding/AnimalTable.h"
-#include "inbreeding/RelationshipMatrix.h"
+#include "frame/AnimalTable.h"
+#include "frame/RelationshipMatrix.h"
 
 namespace inbreed {
 

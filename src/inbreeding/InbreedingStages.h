@@ -3,9 +3,9 @@
 
 #include <optional>
 
-#include "inbreeding/AnimalTable.h"
-#include "inbreeding/RelationshipMatrix.h"
-#include "pedigree_files/PedigreeRecord.h"
+#include "frame/AnimalTable.h"
+#include "frame/RelationshipMatrix.h"
+#include "pedigree_files/PedigreeFields.h"
 
 namespace inbreed {
 

@@ -1,6 +1,6 @@
 // FileAddition (menu choice 4): further animals written after the last record of a pedigree file.
 #include "frame/Program.h"
-#include "frame/Routines.h"
+#include "pedigree_files/MaintenanceRoutines.h"
 #include "pedigree_files/OpenPedigreeFile.h"
 #include "services/Numbers.h"
 

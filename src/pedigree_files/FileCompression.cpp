@@ -1,7 +1,7 @@
 // FileCompression: deleting one record, chosen by its position, from a pedigree file; the records
 // behind it move up and every number field is rewritten, through the safe rebuild.
 #include "frame/Program.h"
-#include "frame/Routines.h"
+#include "pedigree_files/MaintenanceRoutines.h"
 #include "pedigree_files/OpenPedigreeFile.h"
 #include "pedigree_files/PedigreeRebuild.h"
 

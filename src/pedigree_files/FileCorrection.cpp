@@ -1,7 +1,7 @@
 // FileCorrection: changing the animal, sire or dam name of single records of a pedigree file in
 // place; each record asked for is written back once, with its number field, when the user stops.
 #include "frame/Program.h"
-#include "frame/Routines.h"
+#include "pedigree_files/MaintenanceRoutines.h"
 #include "pedigree_files/OpenPedigreeFile.h"
 #include "services/Numbers.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "frame/Program.h"
-#include "frame/Routines.h"
+#include "pedigree_files/MaintenanceRoutines.h"
 #include "pedigree_files/OpenPedigreeFile.h"
 
 namespace inbreed {

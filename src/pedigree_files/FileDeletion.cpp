@@ -1,7 +1,7 @@
 // FileDeletion: deleting whole pedigree files by name (wildcards allowed) after a confirmation.
 #include "frame/Program.h"
-#include "frame/Routines.h"
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_files/MaintenanceRoutines.h"
+#include "pedigree_files/PedigreeFields.h"
 
 namespace inbreed {
 

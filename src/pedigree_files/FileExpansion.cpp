@@ -2,7 +2,7 @@
 // that record and those behind it move down and every number field is rewritten, through the
 // safe rebuild.
 #include "frame/Program.h"
-#include "frame/Routines.h"
+#include "pedigree_files/MaintenanceRoutines.h"
 #include "pedigree_files/OpenPedigreeFile.h"
 #include "pedigree_files/PedigreeRebuild.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "frame/Program.h"
-#include "frame/Routines.h"
+#include "pedigree_files/MaintenanceRoutines.h"
 #include "pedigree_files/OpenPedigreeFile.h"
 
 namespace inbreed {

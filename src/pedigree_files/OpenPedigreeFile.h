@@ -1,7 +1,7 @@
 // Choosing a pedigree file: the listing of the *.INB files, the name question, and opening it as file 1.
 #pragma once
 
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_files/PedigreeFields.h"
 
 namespace inbreed {
 

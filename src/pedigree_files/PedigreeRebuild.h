@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_files/PedigreeFields.h"
 
 namespace inbreed {
 

@@ -105,13 +105,4 @@ std::string NumberText(double value) {
 
 std::string NumberText(float value) { return NumberText(static_cast<double>(value)); }
 
-std::string PackNumber8(float value) {
-  double number = value;
-  std::uint64_t bits;
-  std::memcpy(&bits, &number, 8);
-  std::string packed(8, '\0');
-  for (int i = 0; i < 8; ++i) packed[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
-  return packed;
-}
-
 }  // namespace inbreed

@@ -22,9 +22,6 @@ float NumberItem(std::string_view line);
 std::string NumberText(float value);
 std::string NumberText(double value);
 
-// The 8-byte IEEE 754 double of the value, least significant byte first.
-std::string PackNumber8(float value);
-
 // The exact decimal expansion of a value as digits of its magnitude with the point
 // at `pointPosition` (digits before the point), rounded to `decimals` places, halves away from zero.
 struct DecimalDigits {

@@ -6,7 +6,7 @@
 
 #include "BatchTestSupport.h"
 #include "TabularReference.h"
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed::batch::testing {
 namespace {

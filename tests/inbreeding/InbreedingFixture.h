@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_files/PedigreeFields.h"
 #include "support/ProgramFixture.h"
 
 namespace inbreed::testing {

@@ -2,7 +2,7 @@
 // partial record dropped, a leftover TEMP ignored, a wildcard name, the screens and the repeat.
 #include <filesystem>
 
-#include "services/Numbers.h"
+#include "pedigree_format/PedigreeRecord.h"
 #include "support/PedigreeBytes.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedProgram.h"

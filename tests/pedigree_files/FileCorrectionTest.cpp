@@ -1,6 +1,6 @@
 // FileCorrection: the screens, the exact choice comparison, the single write-back with the number
 // field and the spare bytes, the repeat on the same file, and record numbers that are refused.
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_files/PedigreeFields.h"
 #include "services/Numbers.h"
 #include "support/PedigreeBytes.h"
 #include "support/ProgramFixture.h"

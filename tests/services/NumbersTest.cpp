@@ -48,12 +48,6 @@ TEST(NumbersTest, NumberTextHasASignPlaceAndATrailingBlank) {
   EXPECT_EQ(NumberText(2.5f), " 2.5 ");
 }
 
-TEST(NumbersTest, PackNumber8IsALittleEndianDouble) {
-  EXPECT_EQ(PackNumber8(1), std::string("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8));
-  EXPECT_EQ(PackNumber8(3), std::string("\x00\x00\x00\x00\x00\x00\x08\x40", 8));
-  EXPECT_EQ(PackNumber8(0), std::string(8, '\0'));
-}
-
 TEST(NumbersTest, RoundedDecimalWorksFromTheExactValue) {
   // 0.03125 is exact in binary: the half goes away from zero.
   EXPECT_EQ(RoundedDecimal(0.03125f, 4).fractionDigits, "0313");

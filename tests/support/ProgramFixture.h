@@ -12,6 +12,7 @@
 
 #include "frame/MainMenu.h"
 #include "frame/Program.h"
+#include "startup/MenuRoutines.h"
 #include "services/FileSystem.h"
 #include "support/MemoryPrinter.h"
 #include "support/ScriptedTerminal.h"
@@ -54,7 +55,7 @@ class ProgramFixture : public ::testing::Test {
   // Runs the menu loop until the program ends; returns the exit status (3 when the script ran out).
   int RunProgram() {
     try {
-      MainMenu(program);
+      MainMenu(program, TheMenuRoutines);
     } catch (const ProgramEnd& end) {
       return end.status;
     } catch (const InputEnded&) {

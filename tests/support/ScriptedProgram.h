@@ -7,6 +7,7 @@
 
 #include "frame/MainMenu.h"
 #include "frame/Program.h"
+#include "startup/MenuRoutines.h"
 #include "support/ScriptedTerminal.h"
 
 namespace inbreed::testing {
@@ -18,7 +19,7 @@ struct ScriptedProgram {
   int Run(const std::vector<std::string>& lines) {
     terminal.TypeLines(lines);
     try {
-      MainMenu(program);
+      MainMenu(program, TheMenuRoutines);
     } catch (const ProgramEnd& end) {
       return end.status;
     } catch (const InputEnded&) {

@@ -7,6 +7,7 @@
 
 #include "batch/BatchCommands.h"
 #include "frame/Startup.h"
+#include "startup/MenuRoutines.h"
 
 int main(int argc, char** argv) {
   // A printer command that has gone away must show as a write error, not end the program.
@@ -37,5 +38,5 @@ int main(int argc, char** argv) {
     std::cerr << "inbreed: " << error.what() << "\n" << app.help();
     return 2;
   }
-  return inbreed::RunInteractive(options);
+  return inbreed::RunInteractive(options, inbreed::TheMenuRoutines);
 }

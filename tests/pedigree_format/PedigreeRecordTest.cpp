@@ -2,10 +2,16 @@
 // including the spare bytes and a record cut short at the end of a file.
 #include <gtest/gtest.h>
 
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed {
 namespace {
+
+TEST(PedigreeRecordTest, PackNumber8IsALittleEndianDouble) {
+  EXPECT_EQ(PackNumber8(1), std::string("\x00\x00\x00\x00\x00\x00\xF0\x3F", 8));
+  EXPECT_EQ(PackNumber8(3), std::string("\x00\x00\x00\x00\x00\x00\x08\x40", 8));
+  EXPECT_EQ(PackNumber8(0), std::string(8, '\0'));
+}
 
 TEST(PedigreeRecordTest, EncodesTheNumberAndThreeBlankFilledNames) {
   std::string bytes = EncodePedigreeRecord(1, "ABCDEFGHIJKLMNOPQRSTUVWXY", "MAX", "");

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "inbreeding/AnimalTable.h"
+#include "frame/AnimalTable.h"
 
 namespace inbreed {
 

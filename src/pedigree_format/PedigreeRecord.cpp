@@ -1,10 +1,8 @@
 // Encoding and decoding the 70-byte pedigree record.
-#include "pedigree_files/PedigreeRecord.h"
+#include "pedigree_format/PedigreeRecord.h"
 
 #include <cstdint>
 #include <cstring>
-
-#include "services/Numbers.h"
 
 namespace inbreed {
 
@@ -18,6 +16,15 @@ std::string PedigreeName(std::string_view name) {
   return field;
 }
 
+std::string PackNumber8(float value) {
+  double number = value;
+  std::uint64_t bits;
+  std::memcpy(&bits, &number, 8);
+  std::string packed(8, '\0');
+  for (int i = 0; i < 8; ++i) packed[i] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return packed;
+}
+
 std::string EncodePedigreeRecord(float position, std::string_view animal, std::string_view sire,
                                  std::string_view dam) {
   std::string bytes(PedigreeRecord::Length, '\0');
@@ -26,21 +33,6 @@ std::string EncodePedigreeRecord(float position, std::string_view animal, std::s
   bytes.replace(SireOffset, PedigreeRecord::NameWidth, PedigreeName(sire));
   bytes.replace(DamOffset, PedigreeRecord::NameWidth, PedigreeName(dam));
   return bytes;
-}
-
-PedigreeFields MapPedigreeFields(RecordFiles& files, int file) {
-  std::vector<FieldView> views =
-      files.MapFields(file, std::vector<int>(PedigreeRecord::FieldWidths.begin(), PedigreeRecord::FieldWidths.end()));
-  return PedigreeFields{views[0], views[1], views[2], views[3]};
-}
-
-void WritePedigreeRecord(RecordFiles& files, const PedigreeFields& fields, float position,
-                         std::string_view animal, std::string_view sire, std::string_view dam) {
-  files.SetField(fields.animal, animal);
-  files.SetField(fields.sire, sire);
-  files.SetField(fields.dam, dam);
-  files.SetField(fields.number, PackNumber8(position));
-  files.WriteRecord(fields.number.file, position);
 }
 
 PedigreeRecord DecodePedigreeRecord(std::string_view bytes) {
