@@ -17,10 +17,10 @@ bool ReadCoefficient(std::string_view text, double& value) {
 }
 }  // namespace
 
-bool ReadBaseInbreeding(const std::string& path, const PedigreeTable& table, std::vector<double>& known,
-                        Findings& findings, std::string& error) {
+Outcome ReadBaseInbreeding(const std::string& path, const PedigreeTable& table, std::vector<double>& known,
+                           Findings& findings) {
   MappedFile file;
-  if (!file.Open(path, error)) return false;
+  if (std::string error; !file.Open(path, error)) return Outcome::Failure(error);
   DelimitedText lines(file.Bytes(), DetectDelimiter(FirstLine(file.Bytes())));
   const NameIndex index = NameIndex::Of(table.name);
   std::vector<std::uint32_t> givenAt(table.Count() + 1, 0);
@@ -64,7 +64,7 @@ bool ReadBaseInbreeding(const std::string& path, const PedigreeTable& table, std
       known[found] = value;
     }
   }
-  return true;
+  return Outcome::Done();
 }
 
 }  // namespace inbreed::batch

@@ -1,136 +1,120 @@
-// The command line of the batch commands, parsed with CLI11, and the dispatch to each command.
+// The table of batch commands and the dispatch to them, with CLI11 parsing each command line.
 #include "batch/BatchCommands.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <array>
+#include <cassert>
 #include <iostream>
+#include <new>
 
-#include "batch/Commands.h"
+#include "batch/PedigreeReader.h"
 
 namespace inbreed::batch {
 
+// Each command lives in a file of its own that defines its set-up function. To add a command,
+// write that file, declare its function here and give it a line in the table.
+CommandRun SetUpInbreeding(CLI::App& app);
+CommandRun SetUpRelationship(CLI::App& app);
+CommandRun SetUpMatrix(CLI::App& app);
+CommandRun SetUpCheck(CLI::App& app);
+CommandRun SetUpImport(CLI::App& app);
+CommandRun SetUpExport(CLI::App& app);
+
 namespace {
 
-constexpr std::array<std::string_view, 6> CommandNames = {"inbreeding", "relationship", "matrix",
-                                                          "check",      "import",       "export"};
+constexpr std::array Commands = {
+    BatchCommand{"inbreeding", "Writes animal,sire,dam,F for every animal of the pedigree, in input order",
+                 "inbreed inbreeding herd.csv -o herd-F.csv", SetUpInbreeding},
+    BatchCommand{"relationship",
+                 "Writes animal,other,a,r: additive relationship a and coefficient of relationship r of named "
+                 "animals with every animal, or of the pairs of a file",
+                 "inbreed relationship herd.csv BARON HUGO --digits 8", SetUpRelationship},
+    BatchCommand{"matrix", "Writes the additive relationship matrix of the pedigree as CSV",
+                 "inbreed matrix herd.csv -o A.csv", SetUpMatrix},
+    BatchCommand{"check", "Reports the errors and warnings of the pedigree with their lines, and a summary",
+                 "inbreed check herd.csv --unknown \"*,-9\"", SetUpCheck},
+    BatchCommand{"import", "Writes the pedigree file NAME.INB for the interactive program, oldest animals first",
+                 "inbreed import herd.csv HERD", SetUpImport},
+    BatchCommand{"export", "Writes the records of a pedigree file as CSV animal,sire,dam",
+                 "inbreed export HERD.INB -o herd.csv", SetUpExport},
+};
 
-void AddReadOptions(CLI::App& app, PedigreeOptions& options) {
-  app.add_option("--columns", options.read.columns,
-                 "The animal, sire and dam columns, by header name or number from 1 (default: the first three)");
-  app.add_option("--delimiter", options.read.delimiter, "\",\", \";\", tab or space (default: judged from the first line)");
-  app.add_flag("--no-header", options.read.noHeader, "The first line is data, not a header");
-}
+constexpr std::string_view ExitStatusHelp =
+    "Exit status: 0 done (warnings allowed), 1 the pedigree or a pairs or known-inbreeding file has errors,\n"
+    "2 a usage error (unknown option, command or animal), 4 an input/output failure (cannot open or write,\n"
+    "disk full, out of memory).";
 
-void AddPedigree(CLI::App& app, PedigreeOptions& options, bool knownInbreeding) {
-  app.add_option("PEDIGREE", options.path, "Pedigree file (.INB) or delimited text of animal, sire, dam")->required();
-  AddReadOptions(app, options);
-  if (knownInbreeding)
-    app.add_option("--base-inbreeding", options.baseInbreeding,
-                   "File of animal,F lines: known inbreeding of animals with an unknown parent");
-}
-
-void AddOutput(CLI::App& app, std::string& output) {
-  app.add_option("-o,--output", output, "Write to this file instead of standard output");
-}
-
-// Sizes such as 512M or 16G.
-bool ReadSize(const std::string& text, std::uint64_t& bytes) {
-  std::size_t used = 0;
-  unsigned long long value = 0;
-  try {
-    value = std::stoull(text, &used);
-  } catch (const std::exception&) {
-    return false;
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
   }
-  const std::string unit = text.substr(used);
-  std::uint64_t scale = 1;
-  if (unit == "K" || unit == "k") scale = 1ull << 10;
-  else if (unit == "M" || unit == "m") scale = 1ull << 20;
-  else if (unit == "G" || unit == "g") scale = 1ull << 30;
-  else if (!unit.empty()) return false;
-  bytes = value * scale;
-  return true;
+  return row[b.size()];
+}
+
+std::string_view NearestCommand(std::string_view word) {
+  return std::min_element(Commands.begin(), Commands.end(),
+                          [&](const BatchCommand& a, const BatchCommand& b) {
+                            return EditDistance(word, a.name) < EditDistance(word, b.name);
+                          })
+      ->name;
+}
+
+std::string CommandFooter(const BatchCommand& command, CLI::App& app) {
+  std::string footer = "Example:\n  " + std::string(command.example) + "\n";
+  if (app.get_option_no_throw("--columns") != nullptr) footer += "\n" + PedigreeReadingHelp() + "\n";
+  return footer + "\n" + std::string(ExitStatusHelp);
 }
 
 }  // namespace
 
-bool IsBatchCommand(std::string_view word) {
-  for (std::string_view name : CommandNames)
-    if (word == name) return true;
-  return false;
+std::span<const BatchCommand> BatchCommandTable() { return Commands; }
+
+std::string BatchCommandHelp() {
+  std::string text = "Batch commands, for pedigrees of any size (inbreed COMMAND --help for each):\n";
+  for (const BatchCommand& command : Commands)
+    text += "  " + std::string(command.name) + std::string(14 - std::min<std::size_t>(13, command.name.size()), ' ') +
+            std::string(command.summary) + "\n";
+  return text + std::string(ExitStatusHelp);
 }
 
 int RunBatchCommand(int argc, char** argv) {
-  const std::string command = argc > 1 ? argv[1] : "";
-  CLI::App app{"", "inbreed " + command};
-  PedigreeOptions options;
-  std::vector<std::string> animals;
-  std::string pairs, name, memory;
-  std::size_t messages = 20;
-  bool overwrite = false;
-
-  if (command == "inbreeding") {
-    app.description("Writes animal,sire,dam,F for every animal of the pedigree, in input order.");
-    AddPedigree(app, options, true);
-    AddOutput(app, options.output);
-  } else if (command == "relationship") {
-    app.description(
-        "Writes animal,other,a,r: the additive relationship a and the coefficient of relationship r of each named "
-        "animal with every animal of the pedigree, or of each pair of --pairs.");
-    AddPedigree(app, options, true);
-    app.add_option("ANIMAL", animals, "Animals whose relationships are wanted");
-    app.add_option("--pairs", pairs, "File of animal,other lines: one output line per pair");
-    AddOutput(app, options.output);
-  } else if (command == "matrix") {
-    app.description("Writes the additive relationship matrix of the pedigree as CSV.");
-    AddPedigree(app, options, true);
-    app.add_option("--max-memory", memory, "Refuse a matrix larger than this (e.g. 8G; default: the free memory)");
-    AddOutput(app, options.output);
-  } else if (command == "check") {
-    app.description("Reports the errors and warnings of the pedigree with their lines, and a summary.");
-    AddPedigree(app, options, true);
-    app.add_option("--limit", messages, "Messages shown of each kind (0: all)")->capture_default_str();
-  } else if (command == "import") {
-    app.description("Writes the pedigree file NAME.INB for the interactive program, oldest animals first.");
-    app.add_option("CSV", options.path, "Delimited text of animal, sire, dam")->required();
-    app.add_option("NAME", name, "Name of the pedigree file (.INB is added)")->required();
-    AddReadOptions(app, options);
-    app.add_flag("--force", overwrite, "Replace NAME.INB if it exists");
-  } else if (command == "export") {
-    app.description("Writes the records of a pedigree file as CSV animal,sire,dam.");
-    app.add_option("PEDIGREE", options.path, "Pedigree file NAME.INB")->required();
-    AddOutput(app, options.output);
-  } else {
-    std::cerr << "inbreed: unknown command \"" << command << "\"\n";
-    return UsageError;
-  }
-
+  assert(argc > 1);
+  const std::string_view word = argv[1];
+  const auto command = std::find_if(Commands.begin(), Commands.end(),
+                                    [&](const BatchCommand& entry) { return entry.name == word; });
+  if (command == Commands.end())
+    return Report(Outcome::UsageError("unknown command \"" + std::string(word) + "\"; the nearest is \"" +
+                                      std::string(NearestCommand(word)) + "\" (inbreed --help lists them all)"),
+                  "");
+  CLI::App app{std::string(command->summary) + ".", "inbreed " + std::string(command->name)};
+  app.set_version_flag("--version", "inbreed " INBREED_VERSION);
+  const CommandRun run = command->setUp(app);
+  app.footer(CommandFooter(*command, app));
   try {
     app.parse(argc - 1, argv + 1);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    const int status = app.exit(error, std::cout, std::cerr);
-    return status == 0 ? Success : UsageError;
+    return Report(Outcome::UsageError(std::string(error.what()) + " (inbreed " + std::string(command->name) +
+                                      " --help tells more)"),
+                  command->name);
   }
-
-  if (command == "inbreeding") return RunInbreeding(options);
-  if (command == "relationship") {
-    if (animals.empty() == pairs.empty()) {
-      std::cerr << "inbreed relationship: name animals or give --pairs FILE, not both or neither\n";
-      return UsageError;
-    }
-    return RunRelationship(options, animals, pairs);
+  try {
+    return Report(run(), command->name);
+  } catch (const std::bad_alloc&) {
+    return Report(Outcome::Failure("out of memory"), command->name);
   }
-  if (command == "matrix") {
-    std::uint64_t limit = 0;
-    if (!memory.empty() && !ReadSize(memory, limit)) {
-      std::cerr << "inbreed matrix: --max-memory needs a size such as 800M or 16G, not \"" << memory << "\"\n";
-      return UsageError;
-    }
-    return RunMatrix(options, limit);
-  }
-  if (command == "check") return RunCheck(options, messages);
-  if (command == "import") return RunImport(options, name, overwrite);
-  return RunExport(options.path, options.output);
 }
 
 }  // namespace inbreed::batch

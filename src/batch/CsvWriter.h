@@ -1,39 +1,41 @@
-// Buffered CSV output to standard output or a file: fields quoted only where CSV needs it,
-// numbers in fixed notation, written in large blocks.
+// Buffered CSV output into an OutputFile: fields quoted only where CSV needs it, numbers in
+// fixed notation with a chosen number of decimals, written in blocks of about a megabyte.
 #pragma once
 
-#include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "batch/OutputFile.h"
 
 namespace inbreed::batch {
 
 class CsvWriter {
  public:
-  // Writes to `path`, or to standard output when `path` is empty or "-".
-  CsvWriter() = default;
+  static constexpr int MaxDigits = 17;
+
+  // Writes into `out`, which must outlive the writer; numbers get `digits` decimals (0 to MaxDigits).
+  explicit CsvWriter(OutputFile& out, int digits = 6);
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
-  ~CsvWriter();
-
-  // False, with `error` set, when the file cannot be created.
-  bool Open(const std::string& path, std::string& error);
 
   void Field(std::string_view text);
-  void Number(double value);  // six decimals
+  void Number(double value);
   void EndLine();
-  // Flushes and closes; false, with `error` set, when writing failed (a full disk, say).
-  bool Close(std::string& error);
+  // One line of the given fields.
+  void Line(std::initializer_list<std::string_view> fields);
+  // Hands everything buffered to the output file.
+  void Flush();
+  // Whether the writing should stop: the output failed or its reader went away.
+  bool Stopped() const { return out_.Stopped(); }
 
  private:
   void Separate();
-  void Flush();
 
-  std::FILE* out_ = nullptr;
-  bool ownsFile_ = false;
-  bool failed_ = false;
+  OutputFile& out_;
+  int digits_;
+  double scale_;  // 10^digits
   bool lineStart_ = true;
-  std::string path_;
   std::string buffer_;
 };
 

@@ -1,7 +1,9 @@
-// Sorting and printing findings.
+// Sorting and formatting findings.
 #include "batch/Findings.h"
 
 #include <algorithm>
+
+#include "batch/Outcome.h"
 
 namespace inbreed::batch {
 
@@ -16,6 +18,9 @@ bool IsError(Problem problem) {
     case Problem::SireAndDam:
     case Problem::ParentWithoutLine:
     case Problem::OffspringBeforeParent:
+    case Problem::LaterParent:
+    case Problem::UnknownParentCode:
+    case Problem::PartialRecord:
       return false;
   }
   return true;
@@ -38,30 +43,50 @@ std::string_view KindName(Problem problem) {
     case Problem::SireAndDam: return "animals used as sire and as dam";
     case Problem::ParentWithoutLine: return "parents without a line of their own";
     case Problem::OffspringBeforeParent: return "offspring listed before a parent";
+    case Problem::LaterParent: return "parents whose record comes later";
+    case Problem::UnknownParentCode: return "parent names that look like unknown-parent codes";
+    case Problem::PartialRecord: return "partial records";
   }
   return "findings";
 }
 }  // namespace
 
-void Findings::Print(std::FILE* out, std::string_view source, std::string_view lineWord, bool warnings) const {
+std::string Findings::Text(std::string_view source, std::string_view lineWord, bool warnings) const {
   std::vector<const Finding*> shown;
   for (const Finding& finding : kept_)
     if (warnings || IsError(finding.problem)) shown.push_back(&finding);
-  std::stable_sort(shown.begin(), shown.end(),
-                   [](const Finding* a, const Finding* b) { return a->line < b->line; });
-  for (const Finding* finding : shown)
-    std::fprintf(out, "%.*s, %.*s %u: %s: %s\n", static_cast<int>(source.size()), source.data(),
-                 static_cast<int>(lineWord.size()), lineWord.data(), finding->line,
-                 IsError(finding->problem) ? "error" : "warning", finding->message.c_str());
+  std::stable_sort(shown.begin(), shown.end(), [](const Finding* a, const Finding* b) { return a->line < b->line; });
+  std::string text;
+  const std::string place = Escaped(source) + ", " + std::string(lineWord) + " ";
+  for (const Finding* finding : shown) {
+    text += place;
+    text += std::to_string(finding->line);
+    text += IsError(finding->problem) ? ": error: " : ": warning: ";
+    text += Escaped(finding->message);
+    text += '\n';
+  }
   for (std::size_t kind = 0; kind < ProblemKinds; ++kind) {
     const auto problem = static_cast<Problem>(kind);
     if (!warnings && !IsError(problem)) continue;
-    if (keep_ != 0 && counts_[kind] > keep_) {
-      const std::string_view name = KindName(problem);
-      std::fprintf(out, "%.*s: %zu more %.*s not shown\n", static_cast<int>(source.size()), source.data(),
-                   counts_[kind] - keep_, static_cast<int>(name.size()), name.data());
-    }
+    if (keep_ != 0 && counts_[kind] > keep_)
+      text += Escaped(source) + ": " + std::to_string(counts_[kind] - keep_) + " more " +
+              std::string(KindName(problem)) + " not shown\n";
   }
+  return text;
+}
+
+std::string Findings::WarningSummary(std::string_view source) const {
+  std::size_t total = 0;
+  std::string kinds;
+  for (std::size_t kind = 0; kind < ProblemKinds; ++kind) {
+    const auto problem = static_cast<Problem>(kind);
+    if (IsError(problem) || counts_[kind] == 0) continue;
+    total += counts_[kind];
+    kinds += (kinds.empty() ? "" : ", ") + std::to_string(counts_[kind]) + " " + std::string(KindName(problem));
+  }
+  if (total == 0) return {};
+  return Escaped(source) + ": " + std::to_string(total) + (total == 1 ? " warning (" : " warnings (") + kinds +
+         "); --quiet hides them\n";
 }
 
 }  // namespace inbreed::batch

@@ -1,10 +1,11 @@
 // What reading and checking a pedigree found: errors that stop a calculation and warnings a
-// breeder should know about, each tied to a line of the input.
+// breeder should know about, each tied to a line of the input. Every finding is counted;
+// only the first few of each kind are given their message, so a file with a million
+// warnings costs a million counts, not a million texts.
 #pragma once
 
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,8 +23,11 @@ enum class Problem : std::uint8_t {
   SireAndDam,
   ParentWithoutLine,
   OffspringBeforeParent,
+  LaterParent,
+  UnknownParentCode,
+  PartialRecord,
 };
-constexpr std::size_t ProblemKinds = 8;
+constexpr std::size_t ProblemKinds = 11;
 
 bool IsError(Problem problem);
 
@@ -48,10 +52,16 @@ class Findings {
   }
 
   bool HasErrors() const;
+  std::size_t Count(Problem problem) const { return counts_[static_cast<std::size_t>(problem)]; }
 
-  // Writes the kept findings in line order as "SOURCE, line N: error: message", then, for
-  // each kind with more findings than were kept, how many more there are.
-  void Print(std::FILE* out, std::string_view source, std::string_view lineWord, bool warnings) const;
+  // The kept findings in line order as "SOURCE, line N: error: message" lines (warnings only
+  // when `warnings`), then for each kind with more findings than were kept how many more
+  // there are. Control characters of the messages are shown escaped.
+  std::string Text(std::string_view source, std::string_view lineWord, bool warnings) const;
+
+  // "SOURCE: 3 warnings (2 parents without a line of their own, 1 ...)" and a line end;
+  // empty when there are no warnings.
+  std::string WarningSummary(std::string_view source) const;
 
  private:
   std::size_t keep_;

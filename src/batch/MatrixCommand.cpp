@@ -1,23 +1,17 @@
 // `inbreed matrix`: the whole additive relationship matrix as CSV, computed four columns at a
-// time and written as it goes, after checking that the matrix would fit in memory.
-#include <unistd.h>
-
+// time and written as it goes, after checking that the output fits on its disk.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
-#include "batch/Commands.h"
-#include "batch/CsvWriter.h"
+#include "batch/BatchCommands.h"
 #include "batch/PedigreeJob.h"
 #include "batch/engine/RelationshipColumns.h"
 
 namespace inbreed::batch {
 
 namespace {
-
-std::uint64_t AvailableMemory() {
-  const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
-  return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) : 0;
-}
 
 std::string Size(std::uint64_t bytes) {
   char text[64];
@@ -31,47 +25,75 @@ std::string Size(std::uint64_t bytes) {
   return text;
 }
 
+// The least size of the matrix text: every entry takes at least "0." (when there are
+// decimals), its decimals and a separator; false when that does not fit in 64 bits.
+bool LeastMatrixSize(std::uint64_t animals, int digits, std::uint64_t& bytes) {
+  const std::uint64_t perEntry = static_cast<std::uint64_t>(digits) + (digits > 0 ? 3 : 2);
+  std::uint64_t entries = 0;
+  return !__builtin_mul_overflow(animals, animals, &entries) && !__builtin_mul_overflow(entries, perEntry, &bytes);
+}
+
+struct MatrixJob {
+  PedigreeOptions options;
+  std::uint64_t maxSize = 0;  // 0: no limit but the disk
+  std::vector<AnimalNumber> everyone;
+};
+
+Outcome CheckSize(MatrixJob& job, PedigreeRun& run) {
+  job.everyone = run.table.AllAnimals();
+  const std::uint64_t count = job.everyone.size();
+  std::uint64_t needed = 0;
+  if (!LeastMatrixSize(count, job.options.digits, needed))
+    return Outcome::UsageError("the relationship matrix of " + std::to_string(count) +
+                               " animals is too large to write; use \"inbreed relationship\" for rows");
+  if (job.maxSize != 0 && needed > job.maxSize)
+    return Outcome::UsageError("the relationship matrix of " + std::to_string(count) + " animals takes at least " +
+                               Size(needed) + ", more than --max-size " + Size(job.maxSize));
+  const std::uint64_t free = run.output.FreeSpace();
+  if (needed > free)
+    return Outcome::Failure("the relationship matrix of " + std::to_string(count) + " animals takes at least " +
+                            Size(needed) + ", more than the " + Size(free) + " free for " + run.output.Name() +
+                            "; use \"inbreed relationship\" for rows");
+  return Outcome::Done();
+}
+
+Outcome WriteMatrix(MatrixJob& job, PedigreeRun& run) {
+  const std::vector<AnimalNumber>& everyone = job.everyone;
+  RelationshipColumns columns(run.table.parents, run.inbreeding);
+  for (std::size_t start = 0; start < everyone.size() && !run.csv.Stopped(); start += RelationshipColumns::Lanes) {
+    const std::size_t used = std::min<std::size_t>(RelationshipColumns::Lanes, everyone.size() - start);
+    columns.Compute(std::span<const AnimalNumber>(everyone.data() + start, used), run.table.Count());
+    for (std::size_t lane = 0; lane < used; ++lane) {
+      run.csv.Field(run.table.name[everyone[start + lane]]);
+      for (AnimalNumber other : everyone) run.csv.Number(columns.Relationship(static_cast<int>(lane), other));
+      run.csv.EndLine();
+    }
+    run.progress.Show("computing the matrix",
+                      static_cast<double>(start + used) / static_cast<double>(everyone.size()));
+  }
+  return Outcome::Done();
+}
+
 }  // namespace
 
-int RunMatrix(const PedigreeOptions& options, std::uint64_t memoryLimit) {
-  Progress progress;
-  PedigreeTable table;
-  if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
-  const std::vector<AnimalNumber> everyone = table.AllAnimals();
-  const std::uint64_t count = everyone.size();
-  const std::uint64_t needed = count * count * sizeof(double);
-  const std::uint64_t limit = memoryLimit != 0 ? memoryLimit : AvailableMemory();
-  if (count != 0 && (needed / count / sizeof(double) != count || needed > limit)) {
-    ReportProblem("the relationship matrix of " + std::to_string(count) + " animals needs " + Size(needed) +
-                  " of memory, more than the " + Size(limit) + " available; use \"inbreed relationship\" for rows");
-    return UsageError;
-  }
-  std::vector<double> inbreeding;
-  if (const int status = ComputeTableInbreeding(options, table, progress, inbreeding); status != Success)
-    return status;
-
-  CsvWriter out;
-  if (const int status = OpenOutput(options, out); status != Success) return status;
-  std::string error;
-  out.Field("animal");
-  for (AnimalNumber animal : everyone) out.Field(table.name[animal]);
-  out.EndLine();
-  RelationshipColumns columns(table.parents, inbreeding);
-  for (std::size_t start = 0; start < everyone.size(); start += RelationshipColumns::Lanes) {
-    const std::size_t used = std::min<std::size_t>(RelationshipColumns::Lanes, everyone.size() - start);
-    columns.Compute(std::span<const AnimalNumber>(everyone.data() + start, used), table.Count());
-    for (std::size_t lane = 0; lane < used; ++lane) {
-      out.Field(table.name[everyone[start + lane]]);
-      for (AnimalNumber other : everyone) out.Number(columns.Relationship(static_cast<int>(lane), other));
-      out.EndLine();
-    }
-    progress.Show("computing the matrix", static_cast<double>(start + used) / static_cast<double>(everyone.size()));
-  }
-  if (!out.Close(error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
-  return Success;
+CommandRun SetUpMatrix(CLI::App& app) {
+  auto job = std::make_shared<MatrixJob>();
+  AddPedigreeOptions(app, job->options);
+  app.add_option("--max-size", job->maxSize, "Refuse a matrix whose text would be larger than this (e.g. 800M, 16G)")
+      ->transform(CLI::AsSizeValue(false))
+      ->type_name("SIZE");
+  return [job] {
+    JobSteps steps;
+    steps.prepare = [job](PedigreeRun& run) { return CheckSize(*job, run); };
+    steps.heading = [job](PedigreeRun& run) {
+      run.csv.Field("animal");
+      for (AnimalNumber animal : job->everyone) run.csv.Field(run.table.name[animal]);
+      run.csv.EndLine();
+      return Outcome::Done();
+    };
+    steps.write = [job](PedigreeRun& run) { return WriteMatrix(*job, run); };
+    return RunPedigreeJob(job->options, steps);
+  };
 }
 
 }  // namespace inbreed::batch

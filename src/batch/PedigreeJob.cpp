@@ -1,7 +1,6 @@
-// Loading, refusing and computing, with every problem reported on standard error.
+// Reading, refusing, computing and writing, in the order that lets an impossible output fail
+// before the work and a failed output leave nothing half-written.
 #include "batch/PedigreeJob.h"
-
-#include <sys/stat.h>
 
 #include <cstdio>
 
@@ -10,68 +9,72 @@
 
 namespace inbreed::batch {
 
-void ReportProblem(const std::string& message) { std::fprintf(stderr, "inbreed: %s\n", message.c_str()); }
-
 namespace {
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat first {}, second {};
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+
+void PrintFindings(const Findings& findings, std::string_view source, std::string_view lineWord, bool quiet) {
+  std::string text = findings.Text(source, lineWord, !quiet);
+  if (!quiet) text += findings.WarningSummary(source);
+  if (!text.empty()) std::fputs(text.c_str(), stderr);
 }
+
 }  // namespace
 
-int OpenOutput(const PedigreeOptions& options, CsvWriter& out) {
-  if (!options.output.empty() && options.output != "-") {
-    for (const std::string& input : {options.path, options.baseInbreeding}) {
-      if (!input.empty() && SameFile(options.output, input)) {
-        ReportProblem("the output " + options.output + " would overwrite the input " + input);
-        return UsageError;
-      }
-    }
-  }
-  std::string error;
-  if (!out.Open(options.output, error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
-  return Success;
-}
-
-int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress) {
+Outcome ReadAndSortPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress) {
   Findings findings(MessagesPerProblem);
-  std::string error;
-  if (!ReadPedigree(options.path, options.read, table, findings, error,
-                    [&](double done) { progress.Show("reading", done); })) {
-    ReportProblem(error);
-    return UsageError;
-  }
+  if (Outcome read = ReadPedigree(options.path, options.read, table, findings,
+                                  [&](double done) { progress.Show("reading", done); });
+      !read.IsDone())
+    return read;
   if (!findings.HasErrors()) SortByAncestry(table, findings);
-  if (findings.HasErrors()) {
-    findings.Print(stderr, table.source, table.lineWord, false);
-    ReportProblem(table.source + " has errors; run \"inbreed check\" for a full report");
-    return PedigreeError;
-  }
-  return Success;
+  PrintFindings(findings, table.source, table.lineWord, options.quiet);
+  if (findings.HasErrors())
+    return Outcome::PedigreeError(table.source + " has errors; run \"inbreed check\" for a full report");
+  return Outcome::Done();
 }
 
-int ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTable& table, Progress& progress,
-                           std::vector<double>& inbreeding) {
-  std::vector<double> known(table.Count() + 1, 0.0);
-  if (!options.baseInbreeding.empty()) {
-    Findings findings(MessagesPerProblem);
-    std::string error;
-    if (!ReadBaseInbreeding(options.baseInbreeding, table, known, findings, error)) {
-      ReportProblem(error);
-      return UsageError;
-    }
-    if (findings.HasErrors()) {
-      findings.Print(stderr, options.baseInbreeding, "line", false);
-      return PedigreeError;
-    }
-  }
+Outcome ReadKnownInbreeding(const PedigreeOptions& options, const PedigreeTable& table, std::vector<double>& known) {
+  known.assign(table.Count() + 1, 0.0);
+  if (options.baseInbreeding.empty()) return Outcome::Done();
+  Findings findings(MessagesPerProblem);
+  if (Outcome read = ReadBaseInbreeding(options.baseInbreeding, table, known, findings); !read.IsDone()) return read;
+  PrintFindings(findings, options.baseInbreeding, "line", options.quiet);
+  if (findings.HasErrors()) return Outcome::PedigreeError(options.baseInbreeding + " has errors");
+  return Outcome::Done();
+}
+
+Outcome ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTable& table, Progress& progress,
+                               std::vector<double>& inbreeding) {
+  std::vector<double> known;
+  if (Outcome read = ReadKnownInbreeding(options, table, known); !read.IsDone()) return read;
   inbreeding = ComputeInbreeding(table.parents, std::move(known),
                                  [&](double done) { progress.Show("computing inbreeding", done); });
-  return Success;
+  return Outcome::Done();
+}
+
+Outcome RunPedigreeJob(const PedigreeOptions& options, const JobSteps& steps) {
+  PedigreeRun run(options);
+  std::vector<std::string> inputs = options.Inputs();
+  inputs.insert(inputs.end(), steps.otherInputs.begin(), steps.otherInputs.end());
+  if (Outcome opened = run.output.Open(options.output, inputs); !opened.IsDone()) return opened;
+  if (Outcome read = ReadAndSortPedigree(options, run.table, run.progress); !read.IsDone()) return read;
+  std::vector<double> known;
+  if (steps.needsInbreeding)
+    if (Outcome read = ReadKnownInbreeding(options, run.table, known); !read.IsDone()) return read;
+  if (steps.prepare)
+    if (Outcome prepared = steps.prepare(run); !prepared.IsDone()) return prepared;
+  if (steps.releaseLineDetails) run.table.ReleaseLineDetails();
+  if (steps.heading) {
+    if (Outcome headed = steps.heading(run); !headed.IsDone()) return headed;
+    run.csv.Flush();
+    if (run.output.Stopped()) return run.output.Commit();
+  }
+  if (steps.needsInbreeding)
+    run.inbreeding = ComputeInbreeding(run.table.parents, std::move(known),
+                                       [&](double done) { run.progress.Show("computing inbreeding", done); });
+  if (steps.write)
+    if (Outcome written = steps.write(run); !written.IsDone()) return written;
+  run.csv.Flush();
+  return run.output.Commit();
 }
 
 }  // namespace inbreed::batch

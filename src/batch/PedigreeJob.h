@@ -1,34 +1,60 @@
-// The steps the calculating commands share: read the pedigree, refuse it when it has errors,
-// sort it, take the known inbreeding and compute every animal's inbreeding.
+// The one path of every command that reads a pedigree and writes a result: check the output,
+// read and sort the pedigree (printing its warnings), let the command prepare, write the
+// heading, compute every animal's inbreeding when the command needs it, write the rest, and
+// put the output in place.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "batch/Commands.h"
 #include "batch/CsvWriter.h"
+#include "batch/Outcome.h"
+#include "batch/OutputFile.h"
+#include "batch/PedigreeOptions.h"
 #include "batch/PedigreeTable.h"
 #include "batch/Progress.h"
 
 namespace inbreed::batch {
 
-// Error messages of each kind that are printed before the rest are only counted.
+// Messages of each kind of finding that are printed; the rest are counted.
 constexpr std::size_t MessagesPerProblem = 20;
 
-// Reads and sorts the pedigree. On a problem prints it to standard error and returns the
-// exit status; Success otherwise.
-int LoadPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress);
+// What the steps of a job work on.
+struct PedigreeRun {
+  explicit PedigreeRun(const PedigreeOptions& options) : options(options), csv(output, options.digits) {}
+  const PedigreeOptions& options;
+  PedigreeTable table;
+  std::vector<double> inbreeding;  // n + 1 entries once computed
+  OutputFile output;
+  CsvWriter csv;
+  Progress progress;
+};
 
-// The inbreeding of every animal of the sorted table, with the known inbreeding of
-// `options.baseInbreeding`. Returns the exit status as LoadPedigree does.
-int ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTable& table, Progress& progress,
-                           std::vector<double>& inbreeding);
+struct JobSteps {
+  bool needsInbreeding = true;
+  // Line numbers and role flags are released once the pedigree is read and prepared, when
+  // the writing does not use them (they take room the calculation can use).
+  bool releaseLineDetails = false;
+  std::vector<std::string> otherInputs;  // files besides the pedigree that no output may replace
+  // Each step may be left empty. `prepare` runs after reading, before anything is computed
+  // (to read more inputs, or to refuse the job); `heading` writes the first lines, which
+  // are flushed at once so that an output that takes nothing fails before the computation;
+  // `write` writes the rest.
+  std::function<Outcome(PedigreeRun&)> prepare, heading, write;
+};
 
-// Opens the output of a command (options.output, or standard output), refusing to write over
-// the pedigree or known-inbreeding file it reads. Returns the exit status.
-int OpenOutput(const PedigreeOptions& options, CsvWriter& out);
+Outcome RunPedigreeJob(const PedigreeOptions& options, const JobSteps& steps);
 
-// Prints "inbreed: message" to standard error.
-void ReportProblem(const std::string& message);
+// Reads the pedigree and sorts it parents first, printing its findings on standard error
+// (warnings unless `options.quiet`). A pedigree with errors is refused.
+Outcome ReadAndSortPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress);
+
+// The known inbreeding of `options.baseInbreeding` (n + 1 entries, 0 where nothing is known).
+Outcome ReadKnownInbreeding(const PedigreeOptions& options, const PedigreeTable& table, std::vector<double>& known);
+
+// Every animal's inbreeding, with the known inbreeding of `options.baseInbreeding`.
+Outcome ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTable& table, Progress& progress,
+                               std::vector<double>& inbreeding);
 
 }  // namespace inbreed::batch

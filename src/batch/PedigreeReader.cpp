@@ -14,10 +14,6 @@
 
 namespace inbreed::batch {
 
-bool IsUnknownParent(std::string_view field) {
-  return field.empty() || field == "0" || field == "NA" || field == ".";
-}
-
 namespace {
 
 std::string Lower(std::string_view text) {
@@ -250,6 +246,12 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       return false;
     }
   }
+  auto IsUnknownCode = [&options](std::string_view field) {
+    if (field.empty()) return true;
+    for (const std::string& code : options.unknownCodes)
+      if (field == code) return true;
+    return false;
+  };
   DelimitedText lines(text, delimiter);
   PedigreeBuilder builder(table, findings, text.size() / 32 + 16);
   std::vector<std::string_view> fields;
@@ -297,11 +299,11 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       first = false;
       bool needsHeader = false;
       if (!ChooseColumns(options.columns, fields, columns, needsHeader, error)) return false;
-      if (needsHeader && options.noHeader) {
+      if (needsHeader && (options.header == HeaderLine::Absent)) {
         error = "--columns names header columns, but --no-header says there is no header line";
         return false;
       }
-      if (needsHeader || (!options.noHeader && LooksLikeHeader(fields, columns))) continue;
+      if (needsHeader || (!(options.header == HeaderLine::Absent) && LooksLikeHeader(fields, columns))) continue;
     }
     if (!readable) {
       findings.Add(Problem::UnreadableLine, number, [&] { return splitError; });
@@ -315,7 +317,7 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       continue;
     }
     PendingLine pending{number, {fields[columns[0]], fields[columns[1]], fields[columns[2]]}, {}};
-    if (IsUnknownParent(pending.names[0])) {
+    if (IsUnknownCode(pending.names[0])) {
       findings.Add(Problem::UnreadableLine, number, [&] {
         return pending.names[0].empty()
                    ? std::string("the animal's name is empty")
@@ -329,7 +331,7 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       continue;
     }
     for (int f = 1; f < 3; ++f)
-      if (IsUnknownParent(pending.names[f])) pending.names[f] = {};
+      if (IsUnknownCode(pending.names[f])) pending.names[f] = {};
     push(pending);
   }
   while (added < read) addOldest();
@@ -339,15 +341,27 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
 
 }  // namespace
 
-bool ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
-                  std::string& error, const std::function<void(double)>& progress) {
+std::string PedigreeReadingHelp() {
+  std::string text = "Unknown parents: an empty field, or one of the codes";
+  for (const std::string& code : DefaultUnknownCodes) text += " " + code;
+  text += " (--unknown chooses others).\nHeader words, in any case and column order: animal";
+  for (std::string_view word : AnimalHeaders) text += " " + std::string(word);
+  for (std::string_view word : SireHeaders) text += " " + std::string(word);
+  for (std::string_view word : DamHeaders) text += " " + std::string(word);
+  return text + ".";
+}
+
+Outcome ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
+                     const std::function<void(double)>& progress) {
   table.source = path;
-  if (!table.file.Open(path, error)) return false;
+  std::string error;
+  if (!table.file.Open(path, error)) return Outcome::Failure(error);
   if (IsPedigreeFile(path, table.file.Bytes())) {
     ReadRecords(table, findings);
-    return true;
+    return Outcome::Done();
   }
-  return ReadText(table, options, findings, error, progress);
+  if (!ReadText(table, options, findings, error, progress)) return Outcome::UsageError(error);
+  return Outcome::Done();
 }
 
 }  // namespace inbreed::batch

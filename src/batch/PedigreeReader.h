@@ -5,25 +5,35 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "batch/Findings.h"
+#include "batch/Outcome.h"
 #include "batch/PedigreeTable.h"
 
 namespace inbreed::batch {
 
+// Whether delimited text starts with a header line.
+enum class HeaderLine { Judged, Present, Absent };
+
+// The codes that stand for an unknown parent unless --unknown gives others. An empty field
+// always does.
+inline const std::vector<std::string> DefaultUnknownCodes = {"0", "NA", "."};
+
 struct ReadOptions {
-  std::string columns;    // "animal,sire,dam" column names of the header, or 1-based numbers
-  std::string delimiter;  // ",", ";", "tab" or "space"; empty: judged from the first line
-  bool noHeader = false;  // the first line is data even if it looks like a header
+  std::string columns;    // "animal,sire,dam": column names of the header, or numbers from 1
+  std::string delimiter;  // one character, "tab" or "space"; empty: judged from the first lines
+  HeaderLine header = HeaderLine::Judged;
+  std::vector<std::string> unknownCodes = DefaultUnknownCodes;
 };
 
-// An empty field, "0", "NA" or "." in a parent column of delimited text: an unknown parent.
-bool IsUnknownParent(std::string_view field);
+// For --help: the unknown-parent codes and the header words that are recognised.
+std::string PedigreeReadingHelp();
 
-// Reads the pedigree; problems of its lines go to `findings`. False, with `error` set, when
-// the file cannot be read or the options do not fit it (a usage error, not a pedigree one).
-// `progress`, when set, is told the share of the file read so far.
-bool ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
-                  std::string& error, const std::function<void(double)>& progress = {});
+// Reads the pedigree; problems of its lines go to `findings`. Fails when the file cannot be
+// read, and refuses (a usage error) options that do not fit it. `progress`, when set, is told
+// the share of the file read so far.
+Outcome ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
+                     const std::function<void(double)>& progress = {});
 
 }  // namespace inbreed::batch

@@ -14,6 +14,11 @@ std::vector<AnimalNumber> PedigreeTable::AllAnimals() const {
   return animals;
 }
 
+void PedigreeTable::ReleaseLineDetails() {
+  line = {};
+  flags = {};
+}
+
 namespace {
 
 template <typename T>

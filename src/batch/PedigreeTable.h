@@ -2,6 +2,7 @@
 // of the lines in input order, and the parents named without a line of their own.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -36,7 +37,14 @@ struct PedigreeTable {
   std::vector<AnimalNumber> inputOrder;  // the animal of each accepted line, in line order
 
   AnimalNumber Count() const { return parents.Count(); }
-  bool HasOwnLine(AnimalNumber animal) const { return (flags[animal] & HasLine) != 0; }
+  bool HasOwnLine(AnimalNumber animal) const {
+    assert(flags.size() == name.size());
+    return (flags[animal] & HasLine) != 0;
+  }
+
+  // Frees `line` and `flags`, which only messages and the parents without a line need, for
+  // a calculation that wants their room. Neither may be read afterwards.
+  void ReleaseLineDetails();
 
   // The animals of the lines in input order, then the parents without a line of their own.
   std::vector<AnimalNumber> AllAnimals() const;

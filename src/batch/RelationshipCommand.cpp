@@ -1,12 +1,13 @@
 // `inbreed relationship`: additive relationships and coefficients of relationship of named
 // animals with every animal, or of the pairs listed in a file.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <utility>
 
-#include "batch/Commands.h"
-#include "batch/CsvWriter.h"
+#include "batch/BatchCommands.h"
 #include "batch/DelimitedText.h"
 #include "batch/MappedFile.h"
 #include "batch/NameIndex.h"
@@ -21,23 +22,15 @@ double CoefficientOfRelationship(double additive, double inbreedingA, double inb
   return additive / std::sqrt((1.0 + inbreedingA) * (1.0 + inbreedingB));
 }
 
-void WriteHeading(CsvWriter& out) {
-  for (std::string_view heading : {"animal", "other", "a", "r"}) out.Field(heading);
-  out.EndLine();
-}
-
 struct Pair {
   AnimalNumber animal, other;
 };
 
 // Reads the pairs file; a first line that does not name two animals of the pedigree is a header.
-int ReadPairs(const std::string& path, const NameIndex& index, std::vector<Pair>& pairs) {
+Outcome ReadPairs(const std::string& path, const NameIndex& index, bool quiet, std::vector<Pair>& pairs) {
   MappedFile file;
   std::string error;
-  if (!file.Open(path, error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
+  if (!file.Open(path, error)) return Outcome::Failure(error);
   DelimitedText lines(file.Bytes(), DetectDelimiter(FirstLine(file.Bytes())));
   Findings findings(MessagesPerProblem);
   std::vector<std::string_view> fields;
@@ -65,15 +58,13 @@ int ReadPairs(const std::string& path, const NameIndex& index, std::vector<Pair>
       return "animal " + std::string(animal == UnknownParent ? fields[0] : fields[1]) + " is not in the pedigree";
     });
   }
-  if (findings.HasErrors()) {
-    findings.Print(stderr, path, "line", false);
-    return PedigreeError;
-  }
-  return Success;
+  std::fputs(findings.Text(path, "line", !quiet).c_str(), stderr);
+  if (findings.HasErrors()) return Outcome::PedigreeError(path + " has errors");
+  return Outcome::Done();
 }
 
 void WritePairs(const std::vector<Pair>& pairs, const PedigreeTable& table, const std::vector<double>& inbreeding,
-               Progress& progress, CsvWriter& out) {
+                Progress& progress, CsvWriter& out) {
   // Pairs grouped by their first animal; each group needs one relationship column.
   std::vector<std::size_t> byAnimal(pairs.size());
   for (std::size_t i = 0; i < pairs.size(); ++i) byAnimal[i] = i;
@@ -104,8 +95,7 @@ void WritePairs(const std::vector<Pair>& pairs, const PedigreeTable& table, cons
     start = end;
     progress.Show("computing relationships", static_cast<double>(start) / static_cast<double>(byAnimal.size()));
   }
-  WriteHeading(out);
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
+  for (std::size_t i = 0; i < pairs.size() && !out.Stopped(); ++i) {
     out.Field(table.name[pairs[i].animal]);
     out.Field(table.name[pairs[i].other]);
     out.Number(additive[i]);
@@ -118,8 +108,7 @@ void WriteRows(const std::vector<AnimalNumber>& animals, const PedigreeTable& ta
                const std::vector<double>& inbreeding, Progress& progress, CsvWriter& out) {
   const std::vector<AnimalNumber> everyone = table.AllAnimals();
   RelationshipColumns columns(table.parents, inbreeding);
-  WriteHeading(out);
-  for (std::size_t start = 0; start < animals.size(); start += RelationshipColumns::Lanes) {
+  for (std::size_t start = 0; start < animals.size() && !out.Stopped(); start += RelationshipColumns::Lanes) {
     const std::size_t used = std::min<std::size_t>(RelationshipColumns::Lanes, animals.size() - start);
     columns.Compute(std::span<const AnimalNumber>(animals.data() + start, used), table.Count());
     for (std::size_t lane = 0; lane < used; ++lane) {
@@ -138,42 +127,51 @@ void WriteRows(const std::vector<AnimalNumber>& animals, const PedigreeTable& ta
   }
 }
 
+struct RelationshipJob {
+  PedigreeOptions options;
+  std::vector<std::string> animalNames;
+  std::string pairsFile;
+  std::vector<AnimalNumber> animals;
+  std::vector<Pair> pairs;
+};
+
+Outcome FindAnimals(RelationshipJob& job, const PedigreeTable& table) {
+  const NameIndex index = NameIndex::Of(table.name);
+  for (const std::string& name : job.animalNames) {
+    const AnimalNumber animal = index.Find(name);
+    if (animal == UnknownParent) return Outcome::UsageError("animal " + name + " is not in " + table.source);
+    job.animals.push_back(animal);
+  }
+  if (job.pairsFile.empty()) return Outcome::Done();
+  return ReadPairs(job.pairsFile, index, job.options.quiet, job.pairs);
+}
+
 }  // namespace
 
-int RunRelationship(const PedigreeOptions& options, const std::vector<std::string>& animalNames,
-                    const std::string& pairsFile) {
-  Progress progress;
-  PedigreeTable table;
-  if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
-  const NameIndex index = NameIndex::Of(table.name);
-  std::vector<AnimalNumber> animals;
-  for (const std::string& name : animalNames) {
-    const AnimalNumber animal = index.Find(name);
-    if (animal == UnknownParent) {
-      ReportProblem("animal " + name + " is not in " + table.source);
-      return UsageError;
-    }
-    animals.push_back(animal);
-  }
-  std::vector<Pair> pairs;
-  if (!pairsFile.empty())
-    if (const int status = ReadPairs(pairsFile, index, pairs); status != Success) return status;
-
-  std::vector<double> inbreeding;
-  if (const int status = ComputeTableInbreeding(options, table, progress, inbreeding); status != Success)
-    return status;
-  CsvWriter out;
-  if (const int status = OpenOutput(options, out); status != Success) return status;
-  std::string error;
-  if (pairsFile.empty())
-    WriteRows(animals, table, inbreeding, progress, out);
-  else
-    WritePairs(pairs, table, inbreeding, progress, out);
-  if (!out.Close(error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
-  return Success;
+CommandRun SetUpRelationship(CLI::App& app) {
+  auto job = std::make_shared<RelationshipJob>();
+  AddPedigreeOptions(app, job->options);
+  app.add_option("ANIMAL", job->animalNames, "Animals whose relationships with every animal are wanted");
+  app.add_option("--pairs", job->pairsFile, "File of animal,other lines: one output line per pair")->type_name("FILE");
+  return [job] {
+    if (job->animalNames.empty() == job->pairsFile.empty())
+      return Outcome::UsageError("name animals or give --pairs FILE, not both or neither");
+    JobSteps steps;
+    steps.otherInputs = {job->pairsFile};
+    steps.prepare = [job](PedigreeRun& run) { return FindAnimals(*job, run.table); };
+    steps.heading = [](PedigreeRun& run) {
+      run.csv.Line({"animal", "other", "a", "r"});
+      return Outcome::Done();
+    };
+    steps.write = [job](PedigreeRun& run) {
+      if (job->pairsFile.empty())
+        WriteRows(job->animals, run.table, run.inbreeding, run.progress, run.csv);
+      else
+        WritePairs(job->pairs, run.table, run.inbreeding, run.progress, run.csv);
+      return Outcome::Done();
+    };
+    return RunPedigreeJob(job->options, steps);
+  };
 }
 
 }  // namespace inbreed::batch

@@ -2,12 +2,14 @@
 // oldest animals first; `inbreed export` writes a pedigree file's records as CSV.
 #include <sys/stat.h>
 
+#include <CLI/CLI.hpp>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
-#include "batch/Commands.h"
+#include "batch/BatchCommands.h"
 #include "batch/CsvWriter.h"
 #include "batch/MappedFile.h"
 #include "batch/NameIndex.h"
@@ -72,57 +74,52 @@ bool CheckNamesFit(const PedigreeTable& table, Findings& findings) {
   return !findings.HasErrors();
 }
 
-}  // namespace
+struct ImportJob {
+  PedigreeOptions options;
+  std::string name;
+  bool overwrite = false;
+};
 
-int RunImport(const PedigreeOptions& options, const std::string& name, bool overwrite) {
-  Progress progress;
-  PedigreeTable table;
-  if (const int status = LoadPedigree(options, table, progress); status != Success) return status;
-  Findings findings(MessagesPerProblem);
-  if (!CheckNamesFit(table, findings)) {
-    findings.Print(stderr, table.source, table.lineWord, false);
-    return PedigreeError;
-  }
-  const std::string path = PedigreeFileName(name);
+Outcome RunImport(ImportJob& job) {
+  if (job.name.empty()) return Outcome::UsageError("the name of the pedigree file is empty");
+  job.options.output = PedigreeFileName(job.name);
   struct stat info {};
-  if (!overwrite && stat(path.c_str(), &info) == 0) {
-    ReportProblem(path + " exists already; use --force to replace it");
-    return UsageError;
-  }
-  std::string records;
-  records.reserve(static_cast<std::size_t>(table.Count()) * PedigreeRecord::Length);
-  for (AnimalNumber a = 1; a <= table.Count(); ++a)
-    records += EncodePedigreeRecord(static_cast<float>(a), table.name[a], table.name[table.parents.sire[a]],
-                                    table.name[table.parents.dam[a]]);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    ReportProblem("cannot create " + path + ": " + std::strerror(errno));
-    return UsageError;
-  }
-  const bool written = std::fwrite(records.data(), 1, records.size(), file) == records.size();
-  if (std::fclose(file) != 0 || !written) {
-    ReportProblem("cannot write " + path + ": " + std::strerror(errno));
-    return UsageError;
-  }
-  return Success;
+  if (!job.overwrite && stat(job.options.output.c_str(), &info) == 0)
+    return Outcome::UsageError(job.options.output + " exists already; use --force to replace it");
+  JobSteps steps;
+  steps.needsInbreeding = false;
+  steps.prepare = [](PedigreeRun& run) {
+    Findings findings(MessagesPerProblem);
+    if (CheckNamesFit(run.table, findings)) return Outcome::Done();
+    std::fputs(findings.Text(run.table.source, run.table.lineWord, false).c_str(), stderr);
+    return Outcome::PedigreeError(run.table.source + " has names a pedigree file cannot hold");
+  };
+  steps.write = [](PedigreeRun& run) {
+    const PedigreeTable& table = run.table;
+    std::string records;
+    for (AnimalNumber a = 1; a <= table.Count() && !run.output.Stopped(); ++a) {
+      records += EncodePedigreeRecord(static_cast<float>(a), table.name[a], table.name[table.parents.sire[a]],
+                                      table.name[table.parents.dam[a]]);
+      if (records.size() >= (1u << 20)) {
+        run.output.Write(records);
+        records.clear();
+      }
+    }
+    run.output.Write(records);
+    return Outcome::Done();
+  };
+  return RunPedigreeJob(job.options, steps);
 }
 
-int RunExport(const std::string& pedigreeFile, const std::string& output) {
+Outcome RunExport(const PedigreeOptions& options) {
+  OutputFile output;
+  if (Outcome opened = output.Open(options.output, options.Inputs()); !opened.IsDone()) return opened;
   MappedFile file;
-  std::string error;
-  if (!file.Open(pedigreeFile, error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
-  CsvWriter out;
-  if (!out.Open(output, error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
-  for (std::string_view heading : {"animal", "sire", "dam"}) out.Field(heading);
-  out.EndLine();
+  if (std::string error; !file.Open(options.path, error)) return Outcome::Failure(error);
+  CsvWriter out(output);
+  out.Line({"animal", "sire", "dam"});
   const std::string_view bytes = file.Bytes();
-  for (std::size_t at = 0; at + PedigreeRecord::Length <= bytes.size(); at += PedigreeRecord::Length) {
+  for (std::size_t at = 0; at + PedigreeRecord::Length <= bytes.size() && !out.Stopped(); at += PedigreeRecord::Length) {
     const PedigreeRecord record = DecodePedigreeRecord(bytes.substr(at, PedigreeRecord::Length));
     for (const std::string* field : {&record.animal, &record.sire, &record.dam}) {
       std::string_view name = *field;
@@ -131,11 +128,25 @@ int RunExport(const std::string& pedigreeFile, const std::string& output) {
     }
     out.EndLine();
   }
-  if (!out.Close(error)) {
-    ReportProblem(error);
-    return UsageError;
-  }
-  return Success;
+  out.Flush();
+  return output.Commit();
+}
+
+}  // namespace
+
+CommandRun SetUpImport(CLI::App& app) {
+  auto job = std::make_shared<ImportJob>();
+  AddPedigreeOptions(app, job->options, ReadOnly);
+  app.add_option("NAME", job->name, "Name of the pedigree file (.INB is added)")->required();
+  app.add_flag("--force", job->overwrite, "Replace NAME.INB if it exists");
+  return [job] { return RunImport(*job); };
+}
+
+CommandRun SetUpExport(CLI::App& app) {
+  auto options = std::make_shared<PedigreeOptions>();
+  app.add_option("PEDIGREE", options->path, "Pedigree file NAME.INB")->required();
+  app.add_option("-o,--output", options->output, "Write to FILE instead of standard output")->type_name("FILE");
+  return [options] { return RunExport(*options); };
 }
 
 }  // namespace inbreed::batch

@@ -12,7 +12,8 @@
 int main(int argc, char** argv) {
   // A printer command that has gone away must show as a write error, not end the program.
   ::signal(SIGPIPE, SIG_IGN);
-  if (argc > 1 && inbreed::batch::IsBatchCommand(argv[1])) return inbreed::batch::RunBatchCommand(argc, argv);
+  // The interactive program takes options only, so a first word that is not one names a command.
+  if (argc > 1 && argv[1][0] != '-') return inbreed::batch::RunBatchCommand(argc, argv);
 
   inbreed::StartupOptions options;
   CLI::App app{"inbreed: inbreeding coefficients and additive relationships of animal pedigrees."};
@@ -24,9 +25,7 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_flag("--line-mode", options.lineMode,
                "One answer per input line, the screen's text to standard output (the default when input is not a terminal)");
-  app.footer(
-      "Batch commands, for pedigrees of any size (inbreed COMMAND --help for each):\n"
-      "  inbreeding, relationship, matrix, check, import, export");
+  app.footer(inbreed::batch::BatchCommandHelp());
   app.set_version_flag("--version", "inbreed " INBREED_VERSION);
   try {
     app.parse(argc, argv);

@@ -147,7 +147,9 @@ TEST_F(BatchCommands, CheckReportsEveryProblemWithItsLine) {
             p + "10: warning: dam X of G has no line of its own and counts as a base animal\n" +
             p + "11: warning: A is dam of H and is also used as a sire\n" +
             p + "12: error: expected 3 fields, found 2\n" +
-            p + "13: error: a quoted field is not closed\n"
+            p + "13: error: a quoted field is not closed\n" + pedigree +
+            ": 6 warnings (2 animals used as sire and as dam, 1 parents without a line of their own, 3 offspring "
+            "listed before a parent); --quiet hides them\n"
             "summary: 10 animals (1 without a line of their own), 3 base animals, generations unknown (loops), "
             "inbreeding not computed until the errors are fixed\n");
 }
@@ -213,9 +215,9 @@ TEST_F(BatchCommands, MatrixIsWrittenOrRefusedWithItsSize) {
             "B,0.000000,1.000000,0.500000,0.750000\n"
             "C,0.500000,0.500000,1.000000,0.750000\n"
             "D,0.250000,0.750000,0.750000,1.250000\n");
-  result = Run({"matrix", pedigree, "--max-memory", "100"});
+  result = Run({"matrix", pedigree, "--max-size", "100"});
   EXPECT_EQ(result.status, 2);
-  EXPECT_NE(result.err.find("the relationship matrix of 4 animals needs 128 bytes of memory, more than the 100 bytes"),
+  EXPECT_NE(result.err.find("the relationship matrix of 4 animals takes at least 144 bytes, more than --max-size 100"),
             std::string::npos)
       << result.err;
 }
@@ -238,7 +240,8 @@ TEST_F(BatchCommands, KnownInbreedingOfAnimalsWithAnUnknownParent) {
             f + "1: error: animal C has both parents known, so its inbreeding follows from the pedigree\n" +
             f + "2: error: animal Q is not in the pedigree\n" +
             f + "3: error: the inbreeding of B must be from 0 to 1, not 1.5\n" +
-            f + "4: error: expected an animal and its inbreeding coefficient\n");
+            f + "4: error: expected an animal and its inbreeding coefficient\n" + "inbreed inbreeding: " +
+            Path("bad.csv") + " has errors\n");
 }
 
 TEST_F(BatchCommands, ImportWritesRecordsOldestFirstAndExportGivesThemBack) {
@@ -287,7 +290,8 @@ TEST_F(BatchCommands, ImportRefusesNamesThePedigreeFileCannotHold) {
   const std::string f = csv + ", line ";
   EXPECT_EQ(result.err, f + "2: error: the name ABCDEFGHIJKLMNOPQRSTU is longer than 20 characters\n" + f +
                             "3: error: the names ABCDEFGHIJKLMNOPQRSTU (line 2) and ABCDEFGHIJKLMNOPQRST (line 3) "
-                            "are the same in their first 20 characters\n");
+                            "are the same in their first 20 characters\n" +
+                            "inbreed import: " + csv + " has names a pedigree file cannot hold\n");
   EXPECT_FALSE(std::filesystem::exists(Path("LONG.INB")));
 }
 
@@ -299,13 +303,13 @@ TEST_F(BatchCommands, UsageErrorsAndHelp) {
   };
   const std::vector<Case> cases = {
       {{"inbreeding"}, 2},
-      {{"inbreeding", Path("missing.csv")}, 2},
+      {{"inbreeding", Path("missing.csv")}, 4},
       {{"inbreeding", pedigree, "--no-such-option"}, 2},
       {{"inbreeding", pedigree, "--columns", "animal,sire"}, 2},
       {{"inbreeding", pedigree, "--columns", "animal,father,dam"}, 2},
-      {{"inbreeding", pedigree, "--delimiter", "|"}, 2},
+      {{"inbreeding", pedigree, "--delimiter", "ab"}, 2},
       {{"relationship", pedigree}, 2},
-      {{"matrix", pedigree, "--max-memory", "lots"}, 2},
+      {{"matrix", pedigree, "--max-size", "lots"}, 2},
       {{"inbreeding", pedigree, "--output", pedigree}, 2},
       {{"inbreeding", "--help"}, 0},
   };

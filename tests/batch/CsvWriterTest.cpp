@@ -17,9 +17,9 @@ TEST_F(BatchCsvWriter, NumbersMatchPrintfRounding) {
   for (int k = 0; k < 2000; ++k) values.push_back(static_cast<double>(random() % (1 << 21)) / (1 << 20));  // ties
   std::string expected;
   {
-    CsvWriter out;
-    std::string error;
-    ASSERT_TRUE(out.Open(Path("numbers.csv"), error)) << error;
+    OutputFile file;
+    ASSERT_TRUE(file.Open(Path("numbers.csv"), {}).IsDone());
+    CsvWriter out(file);
     for (double value : values) {
       out.Number(value);
       out.EndLine();
@@ -27,20 +27,22 @@ TEST_F(BatchCsvWriter, NumbersMatchPrintfRounding) {
       std::snprintf(text, sizeof text, "%.6f\n", value == 0.0 ? 0.0 : value);
       expected += text;
     }
-    ASSERT_TRUE(out.Close(error)) << error;
+    out.Flush();
+    ASSERT_TRUE(file.Commit().IsDone());
   }
   EXPECT_EQ(Read(Path("numbers.csv")), expected);
 }
 
 TEST_F(BatchCsvWriter, FieldsAreQuotedOnlyWhenNeeded) {
   {
-    CsvWriter out;
-    std::string error;
-    ASSERT_TRUE(out.Open(Path("fields.csv"), error)) << error;
+    OutputFile file;
+    ASSERT_TRUE(file.Open(Path("fields.csv"), {}).IsDone());
+    CsvWriter out(file);
     for (const char* field : {"plain", "", "with space", "a,b", "say \"hi\"", " leading", "trailing\t", "two\nlines"})
       out.Field(field);
     out.EndLine();
-    ASSERT_TRUE(out.Close(error)) << error;
+    out.Flush();
+    ASSERT_TRUE(file.Commit().IsDone());
   }
   EXPECT_EQ(Read(Path("fields.csv")),
             "plain,,with space,\"a,b\",\"say \"\"hi\"\"\",\" leading\",\"trailing\t\",\"two\nlines\"\n");

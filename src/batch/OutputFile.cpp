@@ -1,0 +1,241 @@
+// Temporary files beside the target: an unnamed one (O_TMPFILE) where the file system allows
+// it, so that not even a kill can leave it behind, else a hidden named one that a signal
+// handler removes. Either is given the target's name by rename, which replaces atomically.
+#include "batch/OutputFile.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <array>
+#include <cassert>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <utility>
+
+namespace inbreed::batch {
+
+namespace {
+
+// Named temporary files that exist right now, removed by the handler of a fatal signal.
+// Fixed storage, because the handler may use nothing that allocates.
+constexpr std::size_t MaxPending = 4;
+std::array<std::array<char, PATH_MAX>, MaxPending> pendingNames{};
+std::array<std::atomic<bool>, MaxPending> pendingUsed{};
+
+void RemovePendingAndDie(int signalNumber) {
+  for (std::size_t i = 0; i < MaxPending; ++i)
+    if (pendingUsed[i].load()) ::unlink(pendingNames[i].data());
+  ::signal(signalNumber, SIG_DFL);
+  ::raise(signalNumber);
+}
+
+void InstallCleanupOnSignals() {
+  static const bool installed = [] {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      struct sigaction action {};
+      action.sa_handler = RemovePendingAndDie;
+      sigemptyset(&action.sa_mask);
+      struct sigaction previous {};
+      // A signal the caller chose to ignore stays ignored.
+      if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+      sigaction(signalNumber, &action, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+void RemoveOnSignal(const std::string& path) {
+  if (path.size() >= PATH_MAX) return;
+  InstallCleanupOnSignals();
+  for (std::size_t i = 0; i < MaxPending; ++i) {
+    if (pendingUsed[i].load()) continue;
+    std::memcpy(pendingNames[i].data(), path.c_str(), path.size() + 1);
+    pendingUsed[i].store(true);
+    return;
+  }
+}
+
+void KeepOnSignal(const std::string& path) {
+  for (std::size_t i = 0; i < MaxPending; ++i)
+    if (pendingUsed[i].load() && path == pendingNames[i].data()) pendingUsed[i].store(false);
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string BaseNameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A name in `folder` for a temporary file of `target`, unlikely to be taken.
+std::string TemporaryName(const std::string& folder, const std::string& target) {
+  static std::mt19937_64 random{std::random_device{}()};
+  return folder + "/." + BaseNameOf(target) + "." + std::to_string(random() % 1000000000) + ".part";
+}
+
+mode_t CurrentUmask() {
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  return mask;
+}
+
+}  // namespace
+
+OutputFile::~OutputFile() { Discard(); }
+
+Outcome OutputFile::Open(const std::string& target, const std::vector<std::string>& inputs) {
+  name_ = target.empty() ? "-" : target;
+  if (name_ == "-") {
+    fd_ = STDOUT_FILENO;
+    return Outcome::Done();
+  }
+  struct stat info {};
+  const bool exists = ::stat(name_.c_str(), &info) == 0;
+  if (exists) {
+    for (const std::string& input : inputs) {
+      struct stat read {};
+      if (input.empty() || input == "-" || ::stat(input.c_str(), &read) != 0) continue;
+      if (read.st_dev == info.st_dev && read.st_ino == info.st_ino)
+        return Outcome::UsageError("the output " + name_ + " is the input " + input + "; choose another output");
+    }
+    if (S_ISDIR(info.st_mode)) return Outcome::Failure("cannot write " + name_ + ": it is a folder");
+    if (!S_ISREG(info.st_mode)) {
+      fd_ = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
+      if (fd_ < 0) return Outcome::Failure("cannot write " + name_ + ": " + std::strerror(errno));
+      ownsFd_ = true;
+      return Outcome::Done();
+    }
+    // A symbolic link is followed: the file it points to is replaced, the link stays.
+    char* resolved = ::realpath(name_.c_str(), nullptr);
+    target_ = resolved != nullptr ? resolved : name_;
+    std::free(resolved);
+  } else {
+    target_ = name_;
+  }
+  folder_ = FolderOf(target_);
+  struct stat folderInfo {};
+  if (::stat(folder_.c_str(), &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode))
+    return Outcome::Failure("cannot write " + name_ + ": the folder " + folder_ + " does not exist");
+
+  const mode_t mode = exists ? (info.st_mode & 07777) : (0666 & ~CurrentUmask());
+  fd_ = ::open(folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (fd_ >= 0 && ::access("/proc/self/fd", X_OK) != 0) {
+    ::close(fd_);  // it could not be given a name at the end
+    fd_ = -1;
+  }
+  if (fd_ < 0) {
+    if (errno == EACCES || errno == EROFS || errno == EPERM)
+      return Outcome::Failure("cannot write " + name_ + ": the folder " + folder_ + ": " + std::strerror(errno));
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      temporary_ = TemporaryName(folder_, target_);
+      RemoveOnSignal(temporary_);
+      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd_ < 0) {
+        KeepOnSignal(temporary_);
+        temporary_.clear();
+        if (errno != EEXIST) break;
+      }
+    }
+    if (fd_ < 0)
+      return Outcome::Failure("cannot write " + name_ + ": the folder " + folder_ + ": " + std::strerror(errno));
+  }
+  ownsFd_ = true;
+  ::fchmod(fd_, mode);
+  return Outcome::Done();
+}
+
+void OutputFile::Write(std::string_view bytes) {
+  assert(fd_ >= 0);
+  while (!bytes.empty() && !readerGone_ && error_ == 0) {
+    const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written >= 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (errno == EPIPE) {
+      readerGone_ = true;
+    } else if (errno != EINTR) {
+      error_ = errno;
+    }
+  }
+}
+
+std::uint64_t OutputFile::FreeSpace() const {
+  struct statvfs space {};
+  if (target_.empty() || ::statvfs(folder_.c_str(), &space) != 0) return UINT64_MAX;
+  return static_cast<std::uint64_t>(space.f_bavail) * space.f_frsize;
+}
+
+Outcome OutputFile::WriteFailure(int error) const {
+  return Outcome::Failure("cannot write " + name_ + ": " + std::strerror(error));
+}
+
+Outcome OutputFile::Commit() {
+  assert(fd_ >= 0);
+  if (error_ != 0 || readerGone_) {
+    const int error = error_;
+    Discard();
+    return error != 0 ? WriteFailure(error) : Outcome::Done();
+  }
+  if (target_.empty()) {
+    const int fd = std::exchange(fd_, -1);
+    if (ownsFd_ && ::close(fd) != 0) return WriteFailure(errno);
+    return Outcome::Done();
+  }
+  if (::fsync(fd_) != 0) {
+    const int error = errno;
+    Discard();
+    return WriteFailure(error);
+  }
+  if (temporary_.empty()) {
+    // The unnamed file gets a temporary name first, since a link cannot replace a file.
+    const std::string procName = "/proc/self/fd/" + std::to_string(fd_);
+    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
+      std::string name = TemporaryName(folder_, target_);
+      RemoveOnSignal(name);
+      if (::linkat(AT_FDCWD, procName.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        temporary_ = std::move(name);
+      } else {
+        KeepOnSignal(name);
+        if (errno != EEXIST) break;
+      }
+    }
+    if (temporary_.empty()) {
+      const int error = errno;
+      Discard();
+      return WriteFailure(error);
+    }
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    Discard();
+    return WriteFailure(error);
+  }
+  KeepOnSignal(temporary_);
+  temporary_.clear();
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) return WriteFailure(errno);
+  return Outcome::Done();
+}
+
+void OutputFile::Discard() {
+  if (fd_ >= 0 && ownsFd_) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) {
+    ::unlink(temporary_.c_str());
+    KeepOnSignal(temporary_);
+    temporary_.clear();
+  }
+}
+
+}  // namespace inbreed::batch

@@ -1,0 +1,58 @@
+// The one way a batch command writes a file. Before any work it checks that the target can be
+// written and is none of the command's inputs; it then writes into a temporary file beside the
+// target and puts it in the target's place only when the output is complete, so that a full
+// disk, a signal or a kill leaves an earlier file of that name whole. Standard output ("-")
+// and targets that are not regular files (a terminal, a pipe, a device) are written directly.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "batch/Outcome.h"
+
+namespace inbreed::batch {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+  ~OutputFile();  // discards an output that was not committed
+
+  // Prepares writing `target` ("-" or empty: standard output). Refuses (a usage error) a
+  // target that is one of `inputs` through any link, and fails (an input/output failure) when
+  // the target's folder is missing or cannot be written.
+  Outcome Open(const std::string& target, const std::vector<std::string>& inputs);
+
+  // Appends bytes. After a failure, or once the reader of a pipe has gone, writing stops.
+  void Write(std::string_view bytes);
+
+  // Whether writing has stopped: a write failed (Commit reports it), or the reader of a pipe
+  // went away (the command then ends quietly with the data it has written).
+  bool Stopped() const { return readerGone_ || error_ != 0; }
+
+  // Free bytes on the target's file system; UINT64_MAX when not known (standard output, devices).
+  std::uint64_t FreeSpace() const;
+
+  // Completes the output: flushes it to the disk and puts it in the target's place.
+  Outcome Commit();
+
+  const std::string& Name() const { return name_; }
+
+ private:
+  Outcome WriteFailure(int error) const;
+  void Discard();
+
+  std::string name_;        // as the user gave it, for messages
+  std::string target_;      // the regular file to replace; empty when written directly
+  std::string folder_;      // the target's folder
+  std::string temporary_;   // a named temporary file, when an unnamed one was not possible
+  int fd_ = -1;
+  bool ownsFd_ = false;
+  bool readerGone_ = false;
+  int error_ = 0;           // errno of the first failed write
+};
+
+}  // namespace inbreed::batch

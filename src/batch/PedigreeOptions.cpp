@@ -1,0 +1,42 @@
+// The pedigree options on CLI11's command line.
+#include "batch/PedigreeOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include "batch/CsvWriter.h"
+
+namespace inbreed::batch {
+
+void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras) {
+  app.add_option("PEDIGREE", options.path,
+                 "Pedigree file (.INB), or text of animal, sire, dam lines; - for standard input; may be gzipped")
+      ->required();
+  app.add_option("--columns", options.read.columns,
+                 "The animal, sire and dam columns, by header name or number from 1, e.g. \"id,sire,dam\" or "
+                 "\"1,3,2\" (default: from the header, else the first three)");
+  app.add_option("--delimiter", options.read.delimiter,
+                 "The character between fields, or tab or space (default: judged from the first lines)");
+  auto* header = app.add_flag_callback(
+      "--header", [&options] { options.read.header = HeaderLine::Present; }, "The first line is a header");
+  auto* noHeader = app.add_flag_callback(
+      "--no-header", [&options] { options.read.header = HeaderLine::Absent; }, "The first line is data");
+  header->excludes(noHeader);
+  app.add_option("--unknown", options.read.unknownCodes,
+                 "Comma-separated codes that stand for an unknown parent, replacing the default 0,NA,. "
+                 "(an empty field always does), e.g. --unknown \"*,-9,0\"")
+      ->delimiter(',')
+      ->type_name("CODES");
+  app.add_flag("-q,--quiet", options.quiet, "Print no warnings, only errors");
+  if ((extras & KnownInbreeding) != 0)
+    app.add_option("--base-inbreeding", options.baseInbreeding,
+                   "File of animal,F lines: known inbreeding of animals with an unknown parent")
+        ->type_name("FILE");
+  if ((extras & Output) != 0) {
+    app.add_option("-o,--output", options.output, "Write to FILE instead of standard output")->type_name("FILE");
+    app.add_option("--digits", options.digits, "Decimals of every number written")
+        ->check(CLI::Range(0, CsvWriter::MaxDigits))
+        ->capture_default_str();
+  }
+}
+
+}  // namespace inbreed::batch

@@ -1,0 +1,39 @@
+// The options of every command that reads a pedigree, and the one call that adds them to a
+// command's command line.
+#pragma once
+
+#include <string>
+
+#include "batch/PedigreeReader.h"
+
+namespace CLI {
+class App;
+}
+
+namespace inbreed::batch {
+
+struct PedigreeOptions {
+  std::string path;            // the pedigree; "-": standard input
+  ReadOptions read;            // columns, delimiter, header, unknown-parent codes
+  std::string baseInbreeding;  // file of animal,F lines; empty: none
+  std::string output;          // empty or "-": standard output
+  int digits = 6;              // decimals of every number written
+  bool quiet = false;          // no warnings, only errors
+
+  // The files the command reads, which no output may replace.
+  std::vector<std::string> Inputs() const { return {path, baseInbreeding}; }
+};
+
+// What a command takes besides the pedigree and how to read it.
+enum PedigreeOptionSet : unsigned {
+  ReadOnly = 0,
+  KnownInbreeding = 1,  // --base-inbreeding
+  Output = 2,           // -o/--output and --digits
+  Calculation = KnownInbreeding | Output,
+};
+
+// Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown and --quiet, and the
+// options of `extras`, all stored into `options`.
+void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras = Calculation);
+
+}  // namespace inbreed::batch
