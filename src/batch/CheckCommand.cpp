@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "batch/AnimalTraits.h"
 #include "batch/BaseInbreeding.h"
 #include "batch/BatchCommands.h"
 #include "batch/PedigreeJob.h"
@@ -28,6 +29,7 @@ std::uint32_t Generations(const SortedPedigree& pedigree) {
 struct CheckJob {
   PedigreeOptions options;
   std::size_t messagesPerProblem = MessagesPerProblem;
+  int maxInterval = 30;  // years between a parent's birth and its offspring's
 };
 
 Outcome RunCheck(const CheckJob& job) {
@@ -42,6 +44,9 @@ Outcome RunCheck(const CheckJob& job) {
       !read.IsDone())
     return read;
   const bool sorted = SortByAncestry(table, findings);
+  AnimalTraits traits;
+  if (Outcome read = ReadAnimalTraits(options, table, traits, findings); !read.IsDone()) return read;
+  CheckAnimalTraits(table, traits, job.maxInterval, findings);
   std::vector<double> known(table.Count() + 1, 0.0);
   Findings baseFindings(job.messagesPerProblem);
   if (!options.baseInbreeding.empty())
@@ -90,6 +95,10 @@ CommandRun SetUpCheck(CLI::App& app) {
   auto job = std::make_shared<CheckJob>();
   AddPedigreeOptions(app, job->options);
   app.add_option("--limit", job->messagesPerProblem, "Messages shown of each kind (0: all)")->capture_default_str();
+  app.add_option("--max-interval", job->maxInterval,
+                 "With --born: a parent more than this many years older than its offspring is a warning")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
   return [job] { return RunCheck(*job); };
 }
 

@@ -21,6 +21,11 @@ bool IsError(Problem problem) {
     case Problem::LaterParent:
     case Problem::UnknownParentCode:
     case Problem::PartialRecord:
+    case Problem::UnreadableTrait:
+    case Problem::SireRecordedFemale:
+    case Problem::DamRecordedMale:
+    case Problem::ParentNotOlder:
+    case Problem::ParentTooOld:
       return false;
   }
   return true;
@@ -46,6 +51,11 @@ std::string_view KindName(Problem problem) {
     case Problem::LaterParent: return "parents whose record comes later";
     case Problem::UnknownParentCode: return "parent names that look like unknown-parent codes";
     case Problem::PartialRecord: return "partial records";
+    case Problem::UnreadableTrait: return "unreadable birth years or sex codes";
+    case Problem::SireRecordedFemale: return "sires recorded as female";
+    case Problem::DamRecordedMale: return "dams recorded as male";
+    case Problem::ParentNotOlder: return "parents not born before their offspring";
+    case Problem::ParentTooOld: return "parents much older than their offspring";
   }
   return "findings";
 }

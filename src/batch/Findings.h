@@ -26,8 +26,13 @@ enum class Problem : std::uint8_t {
   LaterParent,
   UnknownParentCode,
   PartialRecord,
+  UnreadableTrait,
+  SireRecordedFemale,
+  DamRecordedMale,
+  ParentNotOlder,
+  ParentTooOld,
 };
-constexpr std::size_t ProblemKinds = 11;
+constexpr std::size_t ProblemKinds = 16;
 
 bool IsError(Problem problem);
 

@@ -43,8 +43,9 @@ class PedigreeBuilder {
 
   // One line of the pedigree; an empty sire or dam is an unknown parent. `hashes` are the
   // NameIndex hashes of the three names.
-  void AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
-               const std::uint64_t* hashes) {
+  // Returns the animal's number, or UnknownParent when the line is refused.
+  AnimalNumber AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
+                       const std::uint64_t* hashes) {
     bool added = false;
     const AnimalNumber number = index_.FindOrAdd(animal, hashes[0], table_.name, added);
     if (added) {
@@ -54,7 +55,7 @@ class PedigreeBuilder {
         return "animal " + std::string(animal) + " appears again; its first " + Word() + " is " +
                std::to_string(table_.line[number]);
       });
-      return;
+      return UnknownParent;
     } else {
       NoteListedBeforeParent(number, line);
     }
@@ -78,6 +79,7 @@ class PedigreeBuilder {
     }
     table_.parents.sire[number] = sireNumber;
     table_.parents.dam[number] = damNumber;
+    return number;
   }
 
   // Parents still without a line become base animals.
@@ -235,6 +237,38 @@ bool ChooseColumns(const std::string& choice, const std::vector<std::string_view
   return true;
 }
 
+// The columns of `keptColumns` (header names, or numbers from 1), found in the header line
+// `header` (empty when there is none).
+bool ChooseKeptColumns(const std::vector<std::string>& wanted, const std::vector<std::string_view>& header,
+                       std::vector<std::size_t>& columns, std::string& error) {
+  columns.clear();
+  for (const std::string& column : wanted) {
+    std::size_t number = 0;
+    const auto [end, status] = std::from_chars(column.data(), column.data() + column.size(), number);
+    if (status == std::errc() && end == column.data() + column.size() && number > 0) {
+      columns.push_back(number - 1);
+      continue;
+    }
+    const auto found = std::find_if(header.begin(), header.end(),
+                                    [&](std::string_view field) { return Lower(field) == Lower(column); });
+    if (found == header.end()) {
+      error = header.empty() ? "column \"" + column + "\" is named, but the file has no header line"
+                             : "column \"" + column + "\" is not in the header line";
+      return false;
+    }
+    columns.push_back(static_cast<std::size_t>(found - header.begin()));
+  }
+  return true;
+}
+
+void KeepFields(PedigreeTable& table, AnimalNumber animal,
+                const std::array<std::string_view, MaxKeptColumns>& fields) {
+  for (std::size_t k = 0; k < table.kept.size(); ++k) {
+    if (table.kept[k].size() <= animal) table.kept[k].resize(std::max<std::size_t>(animal + 1, 2 * table.kept[k].size()));
+    table.kept[k][animal] = fields[k];
+  }
+}
+
 bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findings, std::string& error,
               const std::function<void(double)>& progress) {
   const std::string_view text = table.file.Bytes();
@@ -267,13 +301,18 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
     std::uint32_t number;
     std::string_view names[3];
     std::uint64_t hashes[3];
+    std::array<std::string_view, MaxKeptColumns> kept;
   };
+  std::vector<std::size_t> keptColumns;
+  table.kept.assign(options.keptColumns.size(), {std::string_view{}});
   constexpr std::size_t Ring = 64, TextLag = 16, AddLag = 32;
   std::array<PendingLine, Ring> ring{};
   std::size_t read = 0, added = 0;
   auto addOldest = [&] {
     const PendingLine& pending = ring[added++ % Ring];
-    builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+    const AnimalNumber animal =
+        builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+    if (animal != UnknownParent) KeepFields(table, animal, pending.kept);
   };
   auto push = [&](PendingLine& pending) {
     for (int f = 0; f < 3; ++f) {
@@ -303,7 +342,12 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
         error = "--columns names header columns, but --no-header says there is no header line";
         return false;
       }
-      if (needsHeader || (!(options.header == HeaderLine::Absent) && LooksLikeHeader(fields, columns))) continue;
+      const bool header =
+          needsHeader || (!(options.header == HeaderLine::Absent) && LooksLikeHeader(fields, columns));
+      if (!ChooseKeptColumns(options.keptColumns, header ? fields : std::vector<std::string_view>{}, keptColumns,
+                             error))
+        return false;
+      if (header) continue;
     }
     if (!readable) {
       findings.Add(Problem::UnreadableLine, number, [&] { return splitError; });
@@ -316,7 +360,7 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       });
       continue;
     }
-    PendingLine pending{number, {fields[columns[0]], fields[columns[1]], fields[columns[2]]}, {}};
+    PendingLine pending{number, {fields[columns[0]], fields[columns[1]], fields[columns[2]]}, {}, {}};
     if (IsUnknownCode(pending.names[0])) {
       findings.Add(Problem::UnreadableLine, number, [&] {
         return pending.names[0].empty()
@@ -332,10 +376,13 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
     }
     for (int f = 1; f < 3; ++f)
       if (IsUnknownCode(pending.names[f])) pending.names[f] = {};
+    for (std::size_t k = 0; k < keptColumns.size(); ++k)
+      if (keptColumns[k] < fields.size()) pending.kept[k] = fields[keptColumns[k]];
     push(pending);
   }
   while (added < read) addOldest();
   builder.Finish();
+  for (auto& column : table.kept) column.resize(table.Count() + 1);
   return true;
 }
 
@@ -357,6 +404,9 @@ Outcome ReadPedigree(const std::string& path, const ReadOptions& options, Pedigr
   std::string error;
   if (!table.file.Open(path, error)) return Outcome::Failure(error);
   if (IsPedigreeFile(path, table.file.Bytes())) {
+    if (!options.keptColumns.empty())
+      return Outcome::UsageError(path + " is a pedigree file of records, which hold no column " +
+                                 options.keptColumns.front());
     ReadRecords(table, findings);
     return Outcome::Done();
   }
