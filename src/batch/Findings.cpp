@@ -14,6 +14,7 @@ bool IsError(Problem problem) {
     case Problem::OwnParent:
     case Problem::Loop:
     case Problem::BadBaseInbreeding:
+    case Problem::BadAnimalList:
       return true;
     case Problem::SireAndDam:
     case Problem::ParentWithoutLine:
@@ -45,6 +46,7 @@ std::string_view KindName(Problem problem) {
     case Problem::OwnParent: return "animals that are their own parent";
     case Problem::Loop: return "loops";
     case Problem::BadBaseInbreeding: return "known-inbreeding errors";
+    case Problem::BadAnimalList: return "animals not in the pedigree";
     case Problem::SireAndDam: return "animals used as sire and as dam";
     case Problem::ParentWithoutLine: return "parents without a line of their own";
     case Problem::OffspringBeforeParent: return "offspring listed before a parent";

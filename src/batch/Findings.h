@@ -19,6 +19,7 @@ enum class Problem : std::uint8_t {
   OwnParent,
   Loop,
   BadBaseInbreeding,
+  BadAnimalList,
   // Warnings.
   SireAndDam,
   ParentWithoutLine,
@@ -32,7 +33,7 @@ enum class Problem : std::uint8_t {
   ParentNotOlder,
   ParentTooOld,
 };
-constexpr std::size_t ProblemKinds = 16;
+constexpr std::size_t ProblemKinds = 17;
 
 bool IsError(Problem problem);
 
