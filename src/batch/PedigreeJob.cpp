@@ -47,7 +47,7 @@ Outcome ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTab
   std::vector<double> known;
   if (Outcome read = ReadKnownInbreeding(options, table, known); !read.IsDone()) return read;
   inbreeding = ComputeInbreeding(table.parents, std::move(known),
-                                 [&](double done) { progress.Show("computing inbreeding", done); });
+                                 {.progress = [&](double done) { progress.Show("computing inbreeding", done); }});
   return Outcome::Done();
 }
 
@@ -70,7 +70,7 @@ Outcome RunPedigreeJob(const PedigreeOptions& options, const JobSteps& steps) {
   }
   if (steps.needsInbreeding)
     run.inbreeding = ComputeInbreeding(run.table.parents, std::move(known),
-                                       [&](double done) { run.progress.Show("computing inbreeding", done); });
+                                       {.progress = [&](double done) { run.progress.Show("computing inbreeding", done); }});
   if (steps.write)
     if (Outcome written = steps.write(run); !written.IsDone()) return written;
   run.csv.Flush();

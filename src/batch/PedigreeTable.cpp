@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "batch/engine/TopologicalOrder.h"
+#include "batch/engine/AncestryOrder.h"
 
 namespace inbreed::batch {
 

@@ -1,4 +1,5 @@
-// The coefficient of relationship in single precision, undefined for a diagonal product of 0 or below.
+// The coefficient of relationship, formed in double precision and held in single precision;
+// undefined where either diagonal is 0 or below.
 #include "inbreeding/CoefficientOfRelationship.h"
 
 #include <cmath>
@@ -7,9 +8,11 @@
 namespace inbreed {
 
 float CoefficientOfRelationship(float relationship, float diagonalX, float diagonalY) {
-  const float product = diagonalX * diagonalY;
-  if (!(product > 0.0f)) return std::numeric_limits<float>::quiet_NaN();
-  return relationship / std::sqrt(product);
+  if (!(diagonalX > 0.0f) || !(diagonalY > 0.0f)) return std::numeric_limits<float>::quiet_NaN();
+  // The product of two single-precision diagonals can pass the float range (1E20 squared);
+  // in double it cannot, so an animal with itself stays 1.
+  const double product = static_cast<double>(diagonalX) * static_cast<double>(diagonalY);
+  return static_cast<float>(static_cast<double>(relationship) / std::sqrt(product));
 }
 
 }  // namespace inbreed

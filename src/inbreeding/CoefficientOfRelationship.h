@@ -3,8 +3,8 @@
 
 namespace inbreed {
 
-// R(x, y) / √(R(x, x) × R(y, y)); not a number (NaN) when the product of the diagonals is 0 or below,
-// where the coefficient is undefined.
+// R(x, y) / √(R(x, x) × R(y, y)), computed in double precision; not a number (NaN) when either
+// diagonal is 0 or below, where the coefficient is undefined.
 float CoefficientOfRelationship(float relationship, float diagonalX, float diagonalY);
 
 }  // namespace inbreed

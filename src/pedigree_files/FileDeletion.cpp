@@ -1,6 +1,7 @@
 // FileDeletion: deleting whole pedigree files by name (wildcards allowed) after a confirmation.
 #include "frame/Program.h"
 #include "pedigree_files/MaintenanceRoutines.h"
+#include "pedigree_files/OpenPedigreeFile.h"
 #include "pedigree_files/PedigreeFields.h"
 
 namespace inbreed {
@@ -13,7 +14,8 @@ void FileDeletion(Program& program) {
     console.PrintText("F I L E   D E L E T I O N   R O U T I N E ");
     console.NewLine();
     console.NewLine();
-    std::string name = console.AskText("WHAT IS THE FILE YOU WISH TO DELETE") + std::string(PedigreeExtension);
+    std::string name =
+        TypedFileName(console.AskText("WHAT IS THE FILE YOU WISH TO DELETE")) + std::string(PedigreeExtension);
     console.PrintText("DELETE ");
     console.PrintText(name);
     console.PrintText("    (Y/N)");

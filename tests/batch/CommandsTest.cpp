@@ -4,8 +4,8 @@
 #include <map>
 #include <random>
 
-#include "BatchTestSupport.h"
-#include "TabularReference.h"
+#include "support/BatchTest.h"
+#include "support/TabularReference.h"
 #include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed::batch::testing {

@@ -2,7 +2,7 @@
 // rounds them, rounding ties included.
 #include <random>
 
-#include "BatchTestSupport.h"
+#include "support/BatchTest.h"
 #include "batch/CsvWriter.h"
 
 namespace inbreed::batch::testing {

@@ -1,16 +1,20 @@
-// The inbreeding and relationship engine against worked examples and against the tabular
-// matrix on random pedigrees of up to 60 animals, tracing against the column passes; sorting
-// animal numbers; the ancestry order and its loops.
+// The inbreeding and relationship engine against worked examples, against the tabular matrix
+// on random pedigrees of up to 60 animals and against column-by-column inbreeding, with each
+// method forced in turn and on several threads; the ancestry order and its loops.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <random>
+#include <sstream>
+#include <string>
 
-#include "TabularReference.h"
-#include "batch/engine/AnimalSort.h"
+#include "support/TabularReference.h"
+#include "batch/engine/AncestryOrder.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/RelationshipColumns.h"
-#include "batch/engine/TopologicalOrder.h"
 
 namespace inbreed::batch::testing {
 namespace {
@@ -45,6 +49,19 @@ std::vector<std::vector<double>> EngineMatrix(const SortedPedigree& pedigree, co
   return a;
 }
 
+// Every method, on one thread and on several.
+struct EngineRun {
+  const char* name;
+  InbreedingSettings settings;
+};
+const std::vector<EngineRun> EngineRuns = {
+    {"chosen, 1 thread", {.threads = 1}},
+    {"chosen, 3 threads", {.threads = 3}},
+    {"columns, 1 thread", {.threads = 1, .method = InbreedingMethod::Columns}},
+    {"columns, 4 threads", {.threads = 4, .method = InbreedingMethod::Columns}},
+    {"pairs", {.threads = 1, .method = InbreedingMethod::Pairs}},
+};
+
 struct WorkedExample {
   const char* name;
   std::vector<std::uint32_t> sire, dam;
@@ -64,13 +81,14 @@ TEST(BatchEngine, WorkedExamples) {
       // E (F = 0.25) selfed: F = (1 + 0.25) / 2.
       {"selfing an inbred animal", {0, 0, 0, 1, 1, 3, 5}, {0, 0, 0, 2, 2, 4, 5}, 0.625},
   };
-  for (const WorkedExample& example : examples) {
-    SortedPedigree pedigree;
-    pedigree.sire = example.sire;
-    pedigree.dam = example.dam;
-    const auto inbreeding = ComputeInbreeding(pedigree, std::vector<double>(pedigree.Count() + 1, 0.0));
-    EXPECT_DOUBLE_EQ(inbreeding.back(), example.expected) << example.name;
-  }
+  for (const EngineRun& run : EngineRuns)
+    for (const WorkedExample& example : examples) {
+      SortedPedigree pedigree;
+      pedigree.sire = example.sire;
+      pedigree.dam = example.dam;
+      const auto inbreeding = ComputeInbreeding(pedigree, std::vector<double>(pedigree.Count() + 1, 0.0), run.settings);
+      EXPECT_DOUBLE_EQ(inbreeding.back(), example.expected) << example.name << ", " << run.name;
+    }
 }
 
 TEST(BatchEngine, KnownInbreedingOfFounders) {
@@ -95,13 +113,16 @@ TEST(BatchEngine, AgreesWithTabularMatrixOnRandomPedigrees) {
     const SmallPedigree small = RandomPedigree(random, n, trial % 3 == 0);
     const auto reference = TabularMatrix(small);
     const SortedPedigree pedigree = ToEngine(small);
+    for (const EngineRun& run : EngineRuns) {
+      const auto inbreeding = ComputeInbreeding(pedigree, Known(small), run.settings);
+      for (std::uint32_t i = 1; i <= n; ++i)
+        ASSERT_NEAR(1.0 + inbreeding[i], reference[i][i], 1e-5) << "trial " << trial << " animal " << i << ", " << run.name;
+    }
     const auto inbreeding = ComputeInbreeding(pedigree, Known(small));
     const auto a = EngineMatrix(pedigree, inbreeding);
-    for (std::uint32_t i = 1; i <= n; ++i) {
-      ASSERT_NEAR(1.0 + inbreeding[i], reference[i][i], 1e-5) << "trial " << trial << " animal " << i;
+    for (std::uint32_t i = 1; i <= n; ++i)
       for (std::uint32_t j = 1; j <= n; ++j)
         ASSERT_NEAR(a[i][j], reference[i][j], 1e-5) << "trial " << trial << " a(" << i << "," << j << ")";
-    }
   }
 }
 
@@ -122,45 +143,23 @@ TEST(BatchEngine, ColumnsOfTheSameAnimalsGiveTheSameAnswerAgain) {
   }
 }
 
-// Tracing gives the column entries, whatever the calls before it left behind: given-up
-// traces (too small a budget), column passes, and enough calls to wrap the pass marks.
-TEST(BatchEngine, TracedRelationshipsMatchColumnsAndTabularMatrix) {
-  std::mt19937 random(99);
-  for (int trial = 0; trial < 40; ++trial) {
-    const std::uint32_t n = 1 + random() % 60;
-    const SmallPedigree small = RandomPedigree(random, n, trial % 2 == 0);
-    const SortedPedigree pedigree = ToEngine(small);
-    const auto inbreeding = ComputeInbreeding(pedigree, Known(small));
-    const auto columnMatrix = EngineMatrix(pedigree, inbreeding);
-    const auto reference = TabularMatrix(small);
-    std::vector<AnimalNumber> everyone;
-    for (AnimalNumber a = 1; a <= n; ++a) everyone.push_back(a);
-    RelationshipColumns columns(pedigree, inbreeding);
-    for (AnimalNumber animal = n; animal >= 1; --animal) {
-      EXPECT_FALSE(columns.Trace(animal, everyone, 0));
-      if (animal % 3 == 0) {
-        const AnimalNumber one[] = {static_cast<AnimalNumber>(1 + random() % n)};
-        columns.Compute(one, n);
-      }
-      // Asked about a few animals only, then about everyone.
-      const std::vector<AnimalNumber> few = {everyone[random() % n], everyone[random() % n]};
-      const std::vector<AnimalNumber>* asked[] = {&few, &everyone};
-      for (const auto* others : asked) {
-        ASSERT_TRUE(columns.Trace(animal, *others, 10 * n));
-        for (const AnimalNumber other : *others) {
-          ASSERT_NEAR(columns.Relationship(0, other), columnMatrix[animal][other], 1e-12)
-              << "trial " << trial << " a(" << animal << "," << other << ")";
-          ASSERT_NEAR(columns.Relationship(0, other), reference[animal][other], 1e-5);
-        }
-      }
-    }
+// Column-by-column inbreeding: every animal's from one relationship column of its sire,
+// computed with the inbreeding found so far (parents come first), by the dense passes.
+std::vector<double> ColumnByColumn(const SortedPedigree& pedigree, const std::vector<double>& known) {
+  std::vector<double> expected = known;
+  RelationshipColumns columns(pedigree, expected);
+  for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) {
+    if (!pedigree.BothParentsKnown(i)) continue;
+    const AnimalNumber sire[] = {pedigree.sire[i]};
+    columns.Compute(sire, std::max(pedigree.sire[i], pedigree.dam[i]));
+    expected[i] = 0.5 * columns.Relationship(0, pedigree.dam[i]);
   }
+  return expected;
 }
 
-// Offspring of heavily used sires (column passes) and of sires with one or a few offspring
-// (traced), with selfing, matings of parents with their offspring, unknown parents and known
-// inbreeding, against inbreeding derived animal by animal from one relationship column each.
-TEST(BatchEngine, LightAndHeavySiresAgreeWithColumnByColumn) {
+// Heavily used sires and sires with one or a few offspring, with selfing, matings of parents
+// with their offspring, unknown parents and known inbreeding.
+TEST(BatchEngine, EveryMethodAgreesWithColumnByColumn) {
   std::mt19937 random(5);
   const AnimalNumber n = 4000;
   SortedPedigree pedigree;
@@ -182,30 +181,129 @@ TEST(BatchEngine, LightAndHeavySiresAgreeWithColumnByColumn) {
     pedigree.dam.push_back(dam);
     known.push_back(sire == 0 || dam == 0 ? static_cast<double>(random() % 300) / 1000.0 : 0.0);
   }
-  const auto inbreeding = ComputeInbreeding(pedigree, known);
-
-  std::vector<double> expected = known;
-  RelationshipColumns columns(pedigree, expected);
-  for (AnimalNumber i = 1; i <= n; ++i) {
-    if (!pedigree.BothParentsKnown(i)) continue;
-    const AnimalNumber sire[] = {pedigree.sire[i]};
-    columns.Compute(sire, std::max(pedigree.sire[i], pedigree.dam[i]));
-    expected[i] = 0.5 * columns.Relationship(0, pedigree.dam[i]);
+  const std::vector<double> expected = ColumnByColumn(pedigree, known);
+  for (const EngineRun& run : EngineRuns) {
+    const auto inbreeding = ComputeInbreeding(pedigree, known, run.settings);
+    for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i << ", " << run.name;
   }
-  for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i;
 }
 
-TEST(BatchEngine, AnimalSortOrdersShortAndLongListsOfSmallAndLargeNumbers) {
-  std::mt19937 random(3);
-  for (const std::size_t size : {0u, 1u, 127u, 128u, 4095u, 4096u, 20000u})
-    for (const AnimalNumber largest : {AnimalNumber{1}, AnimalNumber{1000}, AnimalNumber{(1u << 24) + 5}, AnimalNumber{0xFFFFFFFFu}}) {
-      std::vector<AnimalNumber> animals(size), scratch;
-      for (AnimalNumber& a : animals) a = static_cast<AnimalNumber>(random() % (std::uint64_t{largest} + 1));
-      std::vector<AnimalNumber> expected = animals;
-      std::sort(expected.begin(), expected.end());
-      SortAnimals(animals, scratch, largest);
-      ASSERT_EQ(animals, expected) << size << " numbers up to " << largest;
+// A line of animals, each by the one before out of the one before that: a round per animal,
+// the shape where the pair recursion takes over.
+TEST(BatchEngine, DeepInbredChainAgreesWithColumnByColumn) {
+  SortedPedigree pedigree;
+  const AnimalNumber n = 600;
+  for (AnimalNumber i = 1; i <= n; ++i) {
+    pedigree.sire.push_back(i > 2 ? i - 1 : 0);
+    pedigree.dam.push_back(i > 2 ? i - 2 : 0);
+  }
+  const std::vector<double> known(n + 1, 0.0);
+  const std::vector<double> expected = ColumnByColumn(pedigree, known);
+  EXPECT_GT(expected[n], 0.9);
+  for (const EngineRun& run : EngineRuns) {
+    const auto inbreeding = ComputeInbreeding(pedigree, known, run.settings);
+    for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i << ", " << run.name;
+  }
+}
+
+// Overlapping cohorts where most males of the last two cohorts are used a few times each:
+// hundreds of sires to a round, so the threads share rounds of many batches.
+SortedPedigree ManySires(std::uint32_t seed, AnimalNumber cohorts, AnimalNumber cohortSize) {
+  std::mt19937 random(seed);
+  SortedPedigree pedigree;
+  for (AnimalNumber cohort = 0; cohort < cohorts; ++cohort) {
+    const AnimalNumber born = pedigree.Count();
+    for (AnimalNumber k = 0; k < cohortSize; ++k) {
+      AnimalNumber sire = 0, dam = 0;
+      if (cohort >= 2) {
+        const AnimalNumber from = born - 2 * cohortSize + 1;  // the first of the cohort before last
+        // Animals at even places of the last two cohorts are males, and every fifth is used.
+        sire = from + 10 * static_cast<AnimalNumber>(random() % (cohortSize / 5));
+        dam = from + 1 + 2 * static_cast<AnimalNumber>(random() % cohortSize);
+        if (random() % 20 == 0) sire = 0;
+      }
+      pedigree.sire.push_back(sire);
+      pedigree.dam.push_back(dam);
     }
+  }
+  return pedigree;
+}
+
+TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
+  const SortedPedigree pedigree = ManySires(11, 10, 1000);
+  const std::vector<double> known(pedigree.Count() + 1, 0.0);
+  const std::vector<double> one = ComputeInbreeding(pedigree, known, {.threads = 1});
+  std::size_t inbred = 0;
+  for (const double f : one) inbred += f > 0;
+  EXPECT_GT(inbred, pedigree.Count() / 8);
+  for (const unsigned threads : {2u, 7u}) {
+    const std::vector<double> many = ComputeInbreeding(pedigree, known, {.threads = threads});
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0) << threads << " threads";
+  }
+  const std::vector<double> expected = ColumnByColumn(pedigree, known);
+  for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
+}
+
+TEST(BatchEngine, InbreedingOfAncestorsOnlyCoversThemAndAgreesWithTheWhole) {
+  const SortedPedigree pedigree = ManySires(3, 8, 300);
+  const std::vector<double> known(pedigree.Count() + 1, 0.0);
+  const std::vector<double> whole = ComputeInbreeding(pedigree, known);
+  const AnimalNumber asked[] = {pedigree.Count(), pedigree.Count() - 7};
+  const std::vector<double> part = ComputeInbreedingOfAncestors(pedigree, known, asked, {.threads = 2});
+  std::vector<bool> ancestor(pedigree.Count() + 1, false);
+  for (const AnimalNumber a : asked) ancestor[a] = true;
+  for (AnimalNumber a = pedigree.Count(); a >= 1; --a)
+    if (ancestor[a]) ancestor[pedigree.sire[a]] = ancestor[pedigree.dam[a]] = true;
+  std::size_t inbredAncestors = 0;
+  for (AnimalNumber a = 1; a <= pedigree.Count(); ++a) {
+    ASSERT_EQ(part[a], ancestor[a] ? whole[a] : 0.0) << "animal " << a;
+    inbredAncestors += ancestor[a] && whole[a] > 0;
+  }
+  EXPECT_GT(inbredAncestors, 0u);
+}
+
+// Lines of a comma-separated file after its header, split into fields.
+std::vector<std::vector<std::string>> ReadCsv(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::vector<std::string>> rows;
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::vector<std::string>& fields = rows.emplace_back();
+    std::stringstream text(line);
+    for (std::string field; std::getline(text, field, ',');) fields.push_back(field);
+  }
+  return rows;
+}
+
+// The values of ped-5000.F.csv were computed by the R package pedigreemm (0.3-5), as
+// /work/shared/reference/README.md of the project's reference data says; the pedigree is
+// ped-5000.csv (id,sire,dam, 0 unknown, parents first).
+TEST(BatchEngine, AgreesWithPedigreemmOnAPedigreeOf5000Animals) {
+  const std::string folder = std::string(INBREED_SOURCE_DIR) + "/tests/batch/data/";
+  const auto lines = ReadCsv(folder + "ped-5000.csv");
+  const auto values = ReadCsv(folder + "ped-5000.F.csv");
+  ASSERT_EQ(lines.size(), 5000u);
+  ASSERT_EQ(values.size(), lines.size());
+  std::map<std::string, AnimalNumber> number{{"0", 0}};
+  SortedPedigree pedigree;
+  for (const auto& fields : lines) {
+    ASSERT_EQ(fields.size(), 3u);
+    number[fields[0]] = static_cast<AnimalNumber>(number.size());
+    pedigree.sire.push_back(number.at(fields[1]));
+    pedigree.dam.push_back(number.at(fields[2]));
+  }
+  for (const EngineRun& run : EngineRuns) {
+    const auto inbreeding = ComputeInbreeding(pedigree, std::vector<double>(pedigree.Count() + 1, 0.0), run.settings);
+    double highest = 0;
+    for (const auto& fields : values) {
+      const double expected = std::stod(fields[1]);
+      highest = std::max(highest, expected);
+      ASSERT_NEAR(inbreeding[number.at(fields[0])], expected, 1e-12) << fields[0] << ", " << run.name;
+    }
+    EXPECT_GT(highest, 0.1);
+  }
 }
 
 TEST(BatchEngine, OrderPutsParentsFirstAndKeepsSortedInput) {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <map>
 
-#include "BatchTestSupport.h"
-#include "GeneratedPedigree.h"
+#include "support/BatchTest.h"
+#include "support/GeneratedPedigree.h"
 
 namespace inbreed::batch::testing {
 namespace {

@@ -1,18 +1,15 @@
 // `inbreed report`: its figures are those of `stats`, its text is escaped, and a real headless
 // browser (Debian's chromium) draws every chart with the expected number of bars and points,
 // keeps every text inside the page and its chart, and reports no errors.
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <regex>
-#include <thread>
 
-#include "BatchTestSupport.h"
-#include "GeneratedPedigree.h"
+#include "support/BatchTest.h"
+#include "support/ChildProcess.h"
+#include "support/GeneratedPedigree.h"
 
 namespace inbreed::batch::testing {
 namespace {
@@ -144,38 +141,15 @@ std::string Browser() {
   return "";
 }
 
-// Runs the browser headless with `arguments` and a profile of its own; standard output and
-// error are returned in `out` and `err`. False when it did not end within a minute.
-bool RunBrowser(const std::string& browser, const std::string& profile, std::vector<std::string> arguments,
-                const std::string& outPath, const std::string& errPath) {
-  std::vector<std::string> words = {browser,         "--headless",          "--no-sandbox",
-                                    "--disable-gpu", "--hide-scrollbars",   "--no-first-run",
-                                    "--mute-audio",  "--user-data-dir=" + profile, "--enable-logging=stderr",
-                                    "--v=0"};
+// Runs the browser headless with `arguments` and a profile of its own.
+inbreed::testing::BinaryRun RunBrowser(const std::string& browser, const std::string& profile,
+                                       const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {browser,         "--headless",        "--no-sandbox",
+                                    "--disable-gpu", "--hide-scrollbars", "--no-first-run",
+                                    "--mute-audio",  "--user-data-dir=" + profile,
+                                    "--enable-logging=stderr", "--v=0"};
   words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::setpgid(0, 0);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ::dup2(out, 1), ::dup2(err, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  int status = 0;
-  while (::waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(-child, SIGKILL);
-      ::waitpid(child, &status, 0);
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return inbreed::testing::RunCommand(words, "");
 }
 
 // What the browser itself says went wrong with the page: console messages (script errors,
@@ -239,10 +213,9 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   // The page as it is, to a PNG: the browser must take it without a word against it.
   const std::string page = "file://" + Path("report.html");
   const std::string png = Path("report.png");
-  ASSERT_TRUE(RunBrowser(browser, Path("profile"), {"--window-size=900,3300", "--screenshot=" + png, page},
-                         Path("shot.out"), Path("shot.err")))
-      << Read(Path("shot.err"));
-  EXPECT_EQ(PageErrors(Read(Path("shot.err"))), std::vector<std::string>{});
+  const auto shot = RunBrowser(browser, Path("profile"), {"--window-size=900,3300", "--screenshot=" + png, page});
+  ASSERT_EQ(shot.status, 0) << shot.err;
+  EXPECT_EQ(PageErrors(shot.err), std::vector<std::string>{});
   const std::string image = Read(png);
   ASSERT_GT(image.size(), 24u);
   EXPECT_EQ(image.substr(1, 3), "PNG");
@@ -262,11 +235,10 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   Write("checked.html", checked);
   for (const char* size : {"--window-size=1000,3000", "--window-size=700,3000"}) {
     SCOPED_TRACE(size);
-    ASSERT_TRUE(RunBrowser(browser, Path("profile"), {size, "--dump-dom", "file://" + Path("checked.html")},
-                           Path("dom.html"), Path("dom.err")))
-        << Read(Path("dom.err"));
-    const std::string dom = Read(Path("dom.html"));
-    EXPECT_EQ(PageErrors(Read(Path("dom.err"))), std::vector<std::string>{});
+    const auto shown = RunBrowser(browser, Path("profile"), {size, "--dump-dom", "file://" + Path("checked.html")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    const std::string& dom = shown.out;
+    EXPECT_EQ(PageErrors(shown.err), std::vector<std::string>{});
     ASSERT_NE(dom.find("<pre id=\"layout-problems\">"), std::string::npos) << "the layout check did not run";
     EXPECT_EQ(Between(dom, "id=\"layout-problems\"", ">", "</pre>"), "");
 

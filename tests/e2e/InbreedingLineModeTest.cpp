@@ -2,15 +2,15 @@
 // from the creation of its pedigrees to the end.
 #include <gtest/gtest.h>
 
-#include "inbreeding/InbreedingFixture.h"
-#include "support/RunBinary.h"
+#include "support/InbreedingFixture.h"
+#include "support/ChildProcess.h"
 
 namespace inbreed::testing {
 namespace {
 
 TEST(InbreedingLineModeTest, APrinterOutOfPaperAtTheTableGivesTheMessageAndTheHardcopyQuestionAgain) {
   TemporaryDirectory directory;
-  WriteFile("HERD.INB", PedigreeBytes(FullSibMating));
+  WriteFile("HERD.INB", HerdBytes(FullSibMating));
   BinaryRun run = RunBinary({"--printer", "/dev/full"}, "1\nHERD\nN\nY\n\nN\nn\nN\n9\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("DO YOU WANT A HARDCOPY (Y/N)? Y\n\f\fYOUR PRINTER IS NOT READY.\n"
@@ -22,7 +22,7 @@ TEST(InbreedingLineModeTest, APrinterOutOfPaperAtTheTableGivesTheMessageAndTheHa
 
 TEST(InbreedingLineModeTest, APrinterCommandThatHasExitedEndsTheProgramWithError57AtOnce) {
   TemporaryDirectory directory;
-  WriteFile("HERD.INB", PedigreeBytes(BaseAnimals(60)));
+  WriteFile("HERD.INB", HerdBytes(BaseAnimals(60)));
   // Each pass prints about 33 kB. Whether the command has gone before the first character (EPIPE)
   // or only once the pipe is full, the writes fail: no timing is relied on.
   std::string input = "1\n";
@@ -47,8 +47,8 @@ TEST(InbreedingLineModeTest, AWholeSession) {
       "N\n9\n";             // back to the menu, and the end
   BinaryRun run = RunBinary({"--printer", "PRINTER.TXT"}, input);
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(ReadFile("HERD.INB"), PedigreeBytes(FullSibMating));
-  EXPECT_EQ(ReadFile("PAIR.INB"), PedigreeBytes({{"SIRE", "", ""}, {"SON", "SIRE", ""}}));
+  EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(FullSibMating));
+  EXPECT_EQ(ReadFile("PAIR.INB"), HerdBytes({{"SIRE", "", ""}, {"SON", "SIRE", ""}}));
   auto line = [](const std::string& name, const std::string& coefficient) {
     return name + std::string(27 - name.size(), ' ') + coefficient + "\n";
   };

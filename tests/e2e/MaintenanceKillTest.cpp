@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "support/LiveBinary.h"
-#include "support/PedigreeBytes.h"
+#include "support/ChildProcess.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 
 namespace inbreed::testing {

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "support/ProgramFixture.h"
-#include "support/RunBinary.h"
+#include "support/ChildProcess.h"
 
 namespace inbreed::testing {
 namespace {

@@ -1,43 +1,19 @@
 // The binary in real terminals: a tmux pane of 80x25 and a pseudo-terminal of our own.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
+#include <functional>
 #include <thread>
 
-#include "support/ProgramFixture.h"
-#include "support/PtySession.h"
+#include "support/ChildProcess.h"
+#include "support/TemporaryFolder.h"
 
 namespace inbreed::testing {
 namespace {
 
 // Runs a command without a shell and returns what it printed.
-std::string Capture(std::vector<std::string> words) {
-  int out[2];
-  if (::pipe(out) != 0) return {};
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::dup2(out[1], 1);
-    ::close(out[0]), ::close(out[1]);
-    ::execvp(argv[0], argv.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  std::string text;
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
-  ::close(out[0]);
-  int status;
-  ::waitpid(child, &status, 0);
-  return text;
-}
+std::string Capture(const std::vector<std::string>& words) { return RunCommand(words, "").out; }
 
 bool WaitFor(const std::function<bool()>& ready) {
   for (int i = 0; i < 100; ++i) {
@@ -92,39 +68,11 @@ struct PtyRun {
 
 // Runs the binary on a new pseudo-terminal of the given size, typing `keys` once it has drawn the menu.
 PtyRun RunOnPty(int columns, int lines, const std::vector<std::string>& arguments, const std::string& keys) {
-  struct winsize size{};
-  size.ws_col = static_cast<unsigned short>(columns);
-  size.ws_row = static_cast<unsigned short>(lines);
-  int master = -1;
-  std::vector<std::string> words{INBREED_BINARY};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    ::setenv("TERM", "xterm", 1);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
+  PtySession session(columns, lines, arguments);
+  if (!keys.empty() && session.WaitFor("USE ?")) session.Type(keys);
   PtyRun run;
-  bool typed = keys.empty();
-  for (;;) {
-    struct pollfd wait{master, POLLIN, 0};
-    if (::poll(&wait, 1, 10000) <= 0) break;
-    char buffer[4096];
-    ssize_t n = ::read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    run.out.append(buffer, static_cast<std::size_t>(n));
-    if (!typed && run.out.find("USE ?") != std::string::npos) {
-      [[maybe_unused]] ssize_t written = ::write(master, keys.data(), keys.size());
-      typed = true;
-    }
-  }
-  ::close(master);
-  int status;
-  ::waitpid(child, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.status = session.Finish();
+  run.out = session.output();
   return run;
 }
 

@@ -2,9 +2,9 @@
 // itself from the typed answers, and its listing with menu choice 8.
 #include <gtest/gtest.h>
 
-#include "pedigree_files/HerdFiles.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
-#include "support/RunBinary.h"
+#include "support/ChildProcess.h"
 
 namespace inbreed::testing {
 namespace {

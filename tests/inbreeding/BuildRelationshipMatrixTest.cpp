@@ -1,5 +1,5 @@
 // The known-inbreeding dialogue: which answers decline, who is asked, and the typed values in the table.
-#include "inbreeding/InbreedingFixture.h"
+#include "support/InbreedingFixture.h"
 #include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {

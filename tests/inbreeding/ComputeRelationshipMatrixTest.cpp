@@ -5,7 +5,7 @@
 #include <random>
 
 #include "inbreeding/ComputeRelationshipMatrix.h"
-#include "inbreeding/InbreedingFixture.h"
+#include "support/InbreedingFixture.h"
 #include "inbreeding/InbreedingStages.h"
 
 namespace inbreed::testing {
@@ -151,7 +151,7 @@ TEST_F(RandomPedigreeTest, TheTabularMatrixAgreesWithRecursiveKinship) {
       };
       parents.push_back({find(records[i].sire), find(records[i].dam)});
     }
-    WriteFile("R.INB", PedigreeBytes(records));
+    WriteFile("R.INB", HerdBytes(records));
     files.OpenRecordFile(PedigreeFile, "R.INB", PedigreeRecord::Length);
     ASSERT_TRUE(LoadPedigree(program, MapPedigreeFields(files, PedigreeFile)));
     ComputeRelationshipMatrix(program.state.animals, program.state.matrix);

@@ -1,5 +1,5 @@
 // The inbreeding lines: 67 screen columns and 76 printer columns, and when they are printed.
-#include "inbreeding/InbreedingFixture.h"
+#include "support/InbreedingFixture.h"
 #include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {

@@ -1,6 +1,6 @@
 // Loading a pedigree: numbering by position, parents resolved by exact name among the records so far,
 // the refusal of a file larger than the table, and what a second pedigree leaves in place.
-#include "inbreeding/InbreedingFixture.h"
+#include "support/InbreedingFixture.h"
 #include "inbreeding/InbreedingStages.h"
 
 namespace inbreed::testing {
@@ -18,7 +18,7 @@ class LoadPedigreeTest : public InbreedingFixture {
 
 TEST_F(LoadPedigreeTest, ResolvesParentsByExactNameAmongEarlierRecordsTheLastMatchWinning) {
   std::string longName = "ABCDEFGHIJKLMNOPQRSTUVWXY";  // 25 characters, stored as its first 20
-  ASSERT_TRUE(Load(PedigreeBytes({
+  ASSERT_TRUE(Load(HerdBytes({
       {"A", "", ""},               // 1
       {"X", "", ""},               // 2
       {"C", "A", "LATER"},         // 3: LATER's record comes after it
@@ -48,17 +48,17 @@ TEST_F(LoadPedigreeTest, ResolvesParentsByExactNameAmongEarlierRecordsTheLastMat
 TEST_F(LoadPedigreeTest, AnEmptyFileAndATrailingPartialRecordGiveTheWholeRecordsOnly) {
   ASSERT_TRUE(Load(""));
   EXPECT_EQ(animals().count, 0);
-  ASSERT_TRUE(Load(PedigreeBytes({{"A", "", ""}, {"B", "A", ""}}) + "PARTIAL"));
+  ASSERT_TRUE(Load(HerdBytes({{"A", "", ""}, {"B", "A", ""}}) + "PARTIAL"));
   EXPECT_FLOAT_EQ(animals().count, 2.1f);
   EXPECT_EQ(animals().Animals(), 2);
   EXPECT_EQ(animals().sire[2], 1);
 }
 
 TEST_F(LoadPedigreeTest, ASecondPedigreeRewritesOnlyItsOwnEntriesAndTheUnknownParentRowAndColumn) {
-  ASSERT_TRUE(Load(PedigreeBytes(FullSibMating)));
+  ASSERT_TRUE(Load(HerdBytes(FullSibMating)));
   program.state.matrix(0, 2) = program.state.matrix(2, 0) = 7.0f;  // stale values to be cleared
   program.state.matrix(4, 4) = 3.0f;
-  ASSERT_TRUE(Load(PedigreeBytes({{"P", "", ""}, {"Q", "P", "P"}})));
+  ASSERT_TRUE(Load(HerdBytes({{"P", "", ""}, {"Q", "P", "P"}})));
   EXPECT_EQ(animals().count, 2);
   EXPECT_EQ(animals().name[2], "Q" + std::string(19, ' '));
   EXPECT_EQ(animals().sire[2], 1);
@@ -71,7 +71,7 @@ TEST_F(LoadPedigreeTest, ASecondPedigreeRewritesOnlyItsOwnEntriesAndTheUnknownPa
 }
 
 TEST_F(LoadPedigreeTest, AFileOfMoreThanSixtyRecordsIsRefusedBeforeAnyRecordIsRead) {
-  std::string sixtyOne = PedigreeBytes(BaseAnimals(61));
+  std::string sixtyOne = HerdBytes(BaseAnimals(61));
   WriteFile("BIG.INB", sixtyOne);
   StartCalculation("BIG");
   terminal.Type("");   // Enter after the message
@@ -89,11 +89,11 @@ TEST_F(LoadPedigreeTest, AFileOfMoreThanSixtyRecordsIsRefusedBeforeAnyRecordIsRe
 
 TEST_F(LoadPedigreeTest, TheRefusalReadsNothingAndSixtyRecordsWithAPartialOneAreSixtyAnimals) {
   terminal.Type("");  // Enter after the message
-  EXPECT_FALSE(Load(PedigreeBytes(BaseAnimals(61))));
+  EXPECT_FALSE(Load(HerdBytes(BaseAnimals(61))));
   EXPECT_FALSE(files.IsOpen(PedigreeFile));
   EXPECT_EQ(animals().count, 0);
   EXPECT_EQ(animals().name[1], "");
-  EXPECT_TRUE(Load(PedigreeBytes(BaseAnimals(60)) + "X"));
+  EXPECT_TRUE(Load(HerdBytes(BaseAnimals(60)) + "X"));
   EXPECT_EQ(animals().Animals(), 60);
   EXPECT_EQ(animals().name[60], "A60" + std::string(17, ' '));
 }

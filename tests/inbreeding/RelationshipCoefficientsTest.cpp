@@ -1,6 +1,6 @@
 // Coefficients of relationship: the converted table, the list and its refusals, the chosen-animal
 // screen with its pauses and printed copy, undefined coefficients, and the closing question.
-#include "inbreeding/InbreedingFixture.h"
+#include "support/InbreedingFixture.h"
 #include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {
@@ -87,7 +87,7 @@ TEST_F(RelationshipCoefficientsTest, TypedNumbersAreComparedAsTypedThenRoundedHa
 
 TEST_F(RelationshipCoefficientsTest, ATrailingPartialRecordCountsInTheComparisonButNamesNoAnimal) {
   // Two records and 60 bytes of a third: the count is 2.857.
-  WriteFile("HERD.INB", PedigreeBytes({{"FIRST", "", ""}, {"SECOND", "FIRST", ""}}) + std::string(60, 'X'));
+  WriteFile("HERD.INB", HerdBytes({{"FIRST", "", ""}, {"SECOND", "FIRST", ""}}) + std::string(60, 'X'));
   StartReports("HERD", "N");
   terminal.TypeLines({"Y", "Y"});
   terminal.TypeLines({"2.6", ""});  // within the count as typed, but rounds to a third animal
@@ -155,7 +155,7 @@ TEST_F(RelationshipCoefficientsTest, TheScreenPausesAfterEveryTwentiethLine) {
     std::string shown = script.transcript.substr(cleared + 1);
     std::string lines = std::string(29, ' ') + "A01" + std::string(14, ' ') + "\n\n";
     for (int i = 1; i <= animals; ++i) {
-      std::string name = BaseAnimals(animals)[i - 1].name;
+      std::string name = BaseAnimals(animals)[i - 1].animal;
       lines += name + std::string(24, ' ') + (i == 1 ? "1.0000" : "0.0000") + "\n";
       if (i == 20) lines += pause;
     }
@@ -182,6 +182,22 @@ TEST_F(RelationshipCoefficientsTest, UndefinedCoefficientsShowAMarkerOnTheChosen
   ASSERT_EQ(table.size(), 3u);
   EXPECT_EQ(table[1], "  1A                0.0000 ******");
   EXPECT_EQ(table[2], "  2B                ****** 1.0000");
+}
+
+TEST_F(RelationshipCoefficientsTest, HugeDiagonalsKeepAnAnimalWithItselfAtOneAndEachNegativeDiagonalIsUndefined) {
+  // A's diagonal 1E20 squares past the single-precision range; B and C have negative diagonals
+  // whose product is positive.
+  WritePedigree("HERD", {{"A", "", ""}, {"B", "", ""}, {"C", "", ""}});
+  StartCalculation("HERD");
+  terminal.TypeLines({"Y", "1E20", "-3", "-3", "N"});
+  terminal.TypeLines({"Y", "Y", "1", "N", "Y", "2", "N", "N", "N", "9"});
+  ASSERT_EQ(RunProgram(), 0);
+  const Screen& chosenA = ScreenAt(AnotherIndividual, 0);
+  EXPECT_EQ(chosenA.LineText(3), "A" + std::string(26, ' ') + "1.0000");
+  EXPECT_EQ(chosenA.LineText(4), "B" + std::string(26, ' ') + "******");
+  const Screen& chosenB = ScreenAt(AnotherIndividual, 1);
+  EXPECT_EQ(chosenB.LineText(4), "B" + std::string(26, ' ') + "******");
+  EXPECT_EQ(chosenB.LineText(5), "C" + std::string(26, ' ') + "******");
 }
 
 TEST_F(RelationshipCoefficientsTest, WithNoAnimalsTheRefusalLeadsToTheClosingQuestion) {

@@ -1,6 +1,6 @@
 // The relationship table: screen rows cell by cell, the wrap of long rows on screen and paper, the
 // printed table byte for byte, and the printer failures at its first output and later.
-#include "inbreeding/InbreedingFixture.h"
+#include "support/InbreedingFixture.h"
 #include "support/ScriptedProgram.h"
 
 namespace inbreed::testing {

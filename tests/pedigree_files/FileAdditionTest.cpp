@@ -1,6 +1,6 @@
 // File addition: records appended after the last one with their positions, and the screen
 // without empty lines between animals.
-#include "pedigree_files/HerdFiles.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 
 namespace inbreed::testing {

@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "pedigree_format/PedigreeRecord.h"
-#include "support/PedigreeBytes.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedProgram.h"
 

@@ -2,7 +2,7 @@
 // field and the spare bytes, the repeat on the same file, and record numbers that are refused.
 #include "pedigree_files/PedigreeFields.h"
 #include "services/Numbers.h"
-#include "support/PedigreeBytes.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedProgram.h"
 

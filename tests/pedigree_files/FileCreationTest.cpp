@@ -1,6 +1,6 @@
 // File creation: the records byte for byte, the answers that stop it, creation over an existing
 // file, and the screen from the title to the second animal.
-#include "pedigree_files/HerdFiles.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedProgram.h"
 

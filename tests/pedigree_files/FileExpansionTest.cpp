@@ -1,6 +1,6 @@
 // FileExpansion: where the typed record goes, the names asked only at an existing position, the
 // number fields rewritten, two insertions in one visit, the partial record dropped and the screens.
-#include "support/PedigreeBytes.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 #include "support/ScriptedProgram.h"
 

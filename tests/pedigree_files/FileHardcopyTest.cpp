@@ -1,6 +1,6 @@
 // The file listing: the title with its arrows, one line per record, the pause after every
 // 20 records of each listing, partial records, and the repeat question.
-#include "pedigree_files/HerdFiles.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 
 namespace inbreed::testing {

@@ -1,127 +1,138 @@
-// Inbreeding by sire: the inbreeding of an offspring is half the relationship of its parents,
-// so one relationship column of a sire gives the inbreeding of all his offspring at once.
-// Columns need the inbreeding of the sire's ancestors, so sires are taken in rounds: a sire's
-// round comes after the rounds that settle every ancestor of his. A sire whose offspring's dams
-// have few ancestors is traced through those alone, so lightly used sires cost little.
+// Round by round: the batches of a round are shared among the threads, each with its own
+// column sets; a round with a single batch is one where the sires are few and follow one
+// another (a deep, narrow pedigree), and there each sire is first tried by the pair recursion
+// within a budget. Every offspring has one sire, so each inbreeding is written by one batch,
+// and what a batch reads was written in earlier rounds: no locks, and the same result for any
+// number of threads.
 #include "batch/engine/Inbreeding.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <span>
+#include <cassert>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <thread>
 
-#include "batch/engine/RelationshipColumns.h"
+#include "batch/engine/PairRecursion.h"
+#include "batch/engine/ParentPedigree.h"
+#include "batch/engine/SireColumns.h"
+#include "batch/engine/SirePlan.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
 namespace {
 
-struct SireWork {
-  std::uint32_t round;
-  AnimalNumber sire;
-  std::size_t firstOffspring;  // where his offspring with both parents known start in `offspring`
-  AnimalNumber youngestDam;
-};
+// New pairs the recursion may need per offspring before a sire is left to the columns:
+// far fewer than a column costs wherever the recursion is the better method.
+constexpr std::size_t PairsPerOffspring = 64;
+constexpr std::size_t SmallestPairBudget = 1024;
 
-// How many animals a column pass streams through in the time tracing visits one animal
-// (tracing jumps about the pedigree, a pass reads it in order), times the sires a pass serves.
-constexpr std::size_t TraceCostInPassSteps = 32;
-// Tracing a few hundred animals always costs less than setting up a pass.
-constexpr std::size_t SmallestTraceBudget = 256;
+// Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
+// budget ran out.
+bool TryPairs(const SirePlan& plan, std::size_t k, PairRecursion& pairs, std::size_t budget,
+              std::vector<double>& inbreeding, std::vector<double>& parentInbreeding, std::vector<double>& found) {
+  const std::span<const Offspring> children = plan.OffspringOf(k);
+  found.clear();
+  for (const Offspring& child : children) {
+    double a = 0;
+    if (!pairs.Relationship(plan.sire[k], child.dam, budget, a)) return false;
+    found.push_back(0.5 * a);
+  }
+  for (std::size_t c = 0; c < children.size(); ++c) {
+    inbreeding[children[c].animal] = found[c];
+    if (children[c].asParent != 0) parentInbreeding[children[c].asParent] = found[c];
+  }
+  return true;
+}
 
 }  // namespace
 
 std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> inbreeding,
-                                      const std::function<void(double)>& progress) {
+                                      const InbreedingSettings& settings) {
   // `inbreeding` starts as the known inbreeding and is completed in place.
-  const AnimalNumber count = pedigree.Count();
+  assert(inbreeding.size() == static_cast<std::size_t>(pedigree.Count()) + 1);
   inbreeding[0] = 0.0;
+  for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
+    if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
+  const ParentPedigree parents = NumberParents(pedigree);
+  const SirePlan plan = PlanSires(pedigree, parents);
+  // The inbreeding of the parents by parent number: given ones now, computed ones as their
+  // sires' rounds finish.
+  std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
+  for (AnimalNumber p = 1; p <= parents.Count(); ++p) parentInbreeding[p] = inbreeding[parents.animalOf[p]];
 
-  // settled[a]: the last round in which the inbreeding of `a` or of an ancestor of `a` becomes
-  // known (0: all given from the start). The round of a sire is one past that of his parents.
-  std::vector<std::uint32_t> settled(count + 1, 0);
-  std::vector<AnimalNumber> offspringCount(count + 2, 0);
-  for (AnimalNumber a = 1; a <= count; ++a) {
-    const AnimalNumber sire = pedigree.sire[a], dam = pedigree.dam[a];
-    std::uint32_t round = std::max(settled[sire], settled[dam]);
-    if (pedigree.BothParentsKnown(a)) {
-      inbreeding[a] = 0.0;
-      const std::uint32_t sireRound = 1 + std::max(settled[pedigree.sire[sire]], settled[pedigree.dam[sire]]);
-      round = std::max(round, sireRound);
-      ++offspringCount[sire + 1];
-    }
-    settled[a] = round;
-  }
-
-  // Offspring with both parents known, grouped by sire (prefix sums make the group bounds).
-  std::vector<SireWork> sires;
-  for (AnimalNumber s = 1; s <= count; ++s) {
-    if (offspringCount[s + 1] != 0)
-      sires.push_back({1 + std::max(settled[pedigree.sire[s]], settled[pedigree.dam[s]]), s, 0, 0});
-    offspringCount[s + 1] += offspringCount[s];
-  }
-  settled = {};
-  std::vector<AnimalNumber> offspring(offspringCount[count + 1]);
-  {
-    std::vector<AnimalNumber> next(offspringCount.begin(), offspringCount.end() - 1);
-    for (AnimalNumber a = 1; a <= count; ++a)
-      if (pedigree.BothParentsKnown(a)) offspring[next[pedigree.sire[a]]++] = a;
-  }
-  for (SireWork& work : sires) {
-    work.firstOffspring = offspringCount[work.sire];
-    for (AnimalNumber i = offspringCount[work.sire]; i < offspringCount[work.sire + 1]; ++i)
-      work.youngestDam = std::max(work.youngestDam, pedigree.dam[offspring[i]]);
-  }
-  std::sort(sires.begin(), sires.end(), [](const SireWork& a, const SireWork& b) {
-    return a.round != b.round ? a.round < b.round : a.youngestDam < b.youngestDam;
-  });
-
-  RelationshipColumns columns(pedigree, inbreeding);
-  auto offspringOf = [&](const SireWork& work) {
-    return std::span<const AnimalNumber>(offspring.data() + work.firstOffspring,
-                                         offspringCount[work.sire + 1] - work.firstOffspring);
+  WorkerPool pool(std::max(1u, settings.threads));
+  std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
+  auto columnsOf = [&](unsigned thread) -> SireColumns& {
+    if (!columns[thread]) columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding);
+    return *columns[thread];
   };
-  std::vector<AnimalNumber> dams;
-  std::vector<const SireWork*> passed;  // the sires of a round left to the column passes
-  std::size_t done = 0;
-  while (done < sires.size()) {
-    std::size_t end = done;
-    while (end < sires.size() && sires[end].round == sires[done].round) ++end;
+  std::unique_ptr<PairRecursion> pairs;
+  std::vector<double> found;
+  std::vector<std::size_t> leftToColumns;
+  const std::function<void(std::size_t, unsigned)> runBatch = [&](std::size_t batch, unsigned thread) {
+    columnsOf(thread).Run(plan, plan.batchStart[batch], plan.batchStart[batch + 1], inbreeding);
+  };
 
-    // A sire whose dams have few ancestors is traced through them; the budget keeps tracing
-    // to where it costs less than his share of a pass over the pedigree down to his youngest dam.
-    passed.clear();
-    for (std::size_t k = done; k < end; ++k) {
-      const SireWork& work = sires[k];
-      const std::span<const AnimalNumber> children = offspringOf(work);
-      const std::size_t budget = std::max(SmallestTraceBudget, work.youngestDam / TraceCostInPassSteps);
-      dams.clear();
-      for (const AnimalNumber child : children) dams.push_back(pedigree.dam[child]);
-      if (children.size() > budget || !columns.Trace(work.sire, dams, budget)) {
-        passed.push_back(&work);
-        continue;
+  for (std::size_t round = 0; round < plan.Rounds(); ++round) {
+    const std::size_t firstBatch = plan.roundStart[round], endBatch = plan.roundStart[round + 1];
+    const bool byPairs = settings.method == InbreedingMethod::Pairs ||
+                         (settings.method == InbreedingMethod::Chosen && endBatch - firstBatch == 1);
+    if (!byPairs) {
+      pool.Run(firstBatch, endBatch, runBatch);
+    } else {
+      if (!pairs) pairs = std::make_unique<PairRecursion>(parents, parentInbreeding);
+      leftToColumns.clear();
+      for (std::size_t k = plan.batchStart[firstBatch]; k < plan.batchStart[endBatch]; ++k) {
+        const std::size_t budget = settings.method == InbreedingMethod::Pairs
+                                       ? std::numeric_limits<std::size_t>::max()
+                                       : std::max(SmallestPairBudget, PairsPerOffspring * plan.OffspringOf(k).size());
+        if (!TryPairs(plan, k, *pairs, budget, inbreeding, parentInbreeding, found)) leftToColumns.push_back(k);
       }
-      for (const AnimalNumber child : children) inbreeding[child] = 0.5 * columns.Relationship(0, pedigree.dam[child]);
+      // The sires left over are consecutive in their round's order only by chance; each
+      // takes a batch of his own, which gives the same values as any batch would.
+      for (const std::size_t k : leftToColumns) columnsOf(0).Run(plan, k, k + 1, inbreeding);
     }
-
-    // The rest by columns, four sires a pass; within a round they are ordered by youngest dam,
-    // so sires whose dams reach about as far down the pedigree share a pass.
-    for (std::size_t first = 0; first < passed.size(); first += RelationshipColumns::Lanes) {
-      const std::size_t used = std::min<std::size_t>(RelationshipColumns::Lanes, passed.size() - first);
-      AnimalNumber lanes[RelationshipColumns::Lanes];
-      AnimalNumber upTo = 0;
-      for (std::size_t lane = 0; lane < used; ++lane) {
-        lanes[lane] = passed[first + lane]->sire;
-        upTo = std::max(upTo, passed[first + lane]->youngestDam);
-      }
-      columns.Compute(std::span<const AnimalNumber>(lanes, used), upTo);
-      for (std::size_t lane = 0; lane < used; ++lane)
-        for (const AnimalNumber child : offspringOf(*passed[first + lane]))
-          inbreeding[child] = 0.5 * columns.Relationship(static_cast<int>(lane), pedigree.dam[child]);
-    }
-    done = end;
-    if (progress) progress(static_cast<double>(done) / static_cast<double>(sires.size()));
+    if (settings.progress) settings.progress(static_cast<double>(round + 1) / static_cast<double>(plan.Rounds()));
   }
   return inbreeding;
+}
+
+std::vector<double> ComputeInbreedingOfAncestors(const SortedPedigree& pedigree, const std::vector<double>& known,
+                                                 std::span<const AnimalNumber> animals,
+                                                 const InbreedingSettings& settings) {
+  // Marks the animals and, youngest first, their parents; the marked ones, in order, make a
+  // pedigree of their own.
+  const AnimalNumber count = pedigree.Count();
+  std::vector<AnimalNumber> numberOf(static_cast<std::size_t>(count) + 1, 0);
+  for (const AnimalNumber animal : animals) numberOf[animal] = 1;
+  for (AnimalNumber a = count; a >= 1; --a)
+    if (numberOf[a] != 0) numberOf[pedigree.sire[a]] = numberOf[pedigree.dam[a]] = 1;
+  numberOf[UnknownParent] = 0;
+  SortedPedigree part;
+  std::vector<double> partKnown(1, 0.0);
+  std::vector<AnimalNumber> animalOf(1, 0);
+  for (AnimalNumber a = 1; a <= count; ++a) {
+    if (numberOf[a] == 0) continue;
+    numberOf[a] = static_cast<AnimalNumber>(animalOf.size());
+    animalOf.push_back(a);
+    part.sire.push_back(numberOf[pedigree.sire[a]]);
+    part.dam.push_back(numberOf[pedigree.dam[a]]);
+    partKnown.push_back(known[a]);
+  }
+  const std::vector<double> partInbreeding = ComputeInbreeding(part, std::move(partKnown), settings);
+  std::vector<double> inbreeding(static_cast<std::size_t>(count) + 1, 0.0);
+  for (std::size_t p = 1; p < animalOf.size(); ++p) inbreeding[animalOf[p]] = partInbreeding[p];
+  return inbreeding;
+}
+
+unsigned IdleCores() {
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  double load = 0;
+  if (getloadavg(&load, 1) != 1) return cores;
+  const double idle = static_cast<double>(cores) - load;
+  return static_cast<unsigned>(std::clamp(idle + 0.5, 1.0, static_cast<double>(cores)));
 }
 
 }  // namespace inbreed::batch

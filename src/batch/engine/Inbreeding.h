@@ -1,17 +1,39 @@
-// Inbreeding coefficients of every animal of a sorted pedigree, in double precision.
+// Inbreeding coefficients of the animals of a sorted pedigree, in double precision, on as
+// many threads as asked; the result is the same, bit for bit, for every number of threads.
 #pragma once
 
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "batch/engine/SortedPedigree.h"
 
 namespace inbreed::batch {
 
+// How the relationships behind the inbreeding are computed. Chosen picks, for each sire, the
+// cheaper of the two; tests force one of them to compare both with an independent method.
+enum class InbreedingMethod { Chosen, Columns, Pairs };
+
+struct InbreedingSettings {
+  unsigned threads = 1;                  // 0 counts as 1
+  std::function<void(double)> progress{};  // when set, told the share done, from the calling thread
+  InbreedingMethod method = InbreedingMethod::Chosen;
+};
+
 // `known` has n + 1 entries: the inbreeding given to each animal with an unknown parent
 // (0 when nothing is known); entries of animals with both parents known are not read.
-// The result has n + 1 entries, entry 0 being 0. `progress`, when set, is told the share done.
+// The result has n + 1 entries, entry 0 being 0.
 std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> known,
-                                      const std::function<void(double)>& progress = {});
+                                      const InbreedingSettings& settings = {});
+
+// As ComputeInbreeding, but only for `animals` and their ancestors; every other entry of the
+// result is 0. Costs what the ancestors need, not what the whole pedigree does.
+std::vector<double> ComputeInbreedingOfAncestors(const SortedPedigree& pedigree, const std::vector<double>& known,
+                                                 std::span<const AnimalNumber> animals,
+                                                 const InbreedingSettings& settings = {});
+
+// The threads to use when none are asked for: the machine's cores, but no more than are idle
+// (threads waiting for a busy core slow every round down), and at least one.
+unsigned IdleCores();
 
 }  // namespace inbreed::batch

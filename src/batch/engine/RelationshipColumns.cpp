@@ -9,16 +9,10 @@
 
 namespace inbreed::batch {
 
-namespace {
-// Four doubles handled as one value, so the passes work on all lanes at once.
-typedef double LaneValues __attribute__((vector_size(32)));
-static_assert(sizeof(LaneValues) == RelationshipColumns::Lanes * sizeof(double));
-}  // namespace
-
 RelationshipColumns::RelationshipColumns(const SortedPedigree& pedigree, const std::vector<double>& inbreeding)
     : pedigree_(pedigree),
       inbreeding_(inbreeding),
-      column_((static_cast<std::size_t>(pedigree.Count()) + 1) * Lanes, 0.0),
+      column_(static_cast<std::size_t>(pedigree.Count()) + 1, LaneBlock{ZeroLanes}),
       touched_(static_cast<std::size_t>(pedigree.Count()) + 1, 0) {}
 
 double RelationshipColumns::MendelianVariance(AnimalNumber animal) const {
@@ -42,17 +36,18 @@ std::uint8_t RelationshipColumns::NextPass() {
 }
 
 void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalNumber upTo) {
+  assert(!animals.empty() && animals.size() <= static_cast<std::size_t>(Lanes) && upTo <= pedigree_.Count());
   const std::uint8_t pass = NextPass();
   std::uint8_t* touched = touched_.data();
-  auto* values = reinterpret_cast<LaneValues*>(column_.data());
+  LaneBlock* values = column_.data();
   const AnimalNumber* sire = pedigree_.sire.data();
   const AnimalNumber* dam = pedigree_.dam.data();
-  const LaneValues zero = {0.0, 0.0, 0.0, 0.0}, half = {0.5, 0.5, 0.5, 0.5};
+  const LaneValues zero = ZeroLanes, half = HalfLanes;
   auto add = [&](AnimalNumber animal, const LaneValues& value) {
     if (touched[animal] == pass) {
-      values[animal] += value;
+      values[animal].values += value;
     } else {
-      values[animal] = value;
+      values[animal].values = value;
       touched[animal] = pass;
     }
   };
@@ -69,11 +64,11 @@ void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalN
   AnimalNumber oldest = youngest + 1;
   for (AnimalNumber j = youngest; j >= 1; --j) {
     if (touched[j] != pass) continue;
-    const LaneValues carried = values[j];
+    const LaneValues carried = values[j].values;
     const LaneValues passed = carried * half;
     if (sire[j] != UnknownParent) add(sire[j], passed);
     if (dam[j] != UnknownParent) add(dam[j], passed);
-    values[j] = carried * MendelianVariance(j);
+    values[j].values = carried * MendelianVariance(j);
     oldest = j;
   }
 
@@ -83,12 +78,14 @@ void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalN
   constexpr AnimalNumber FetchAhead = 96;
   for (AnimalNumber i = oldest; i <= upTo; ++i) {
     if (i + FetchAhead <= upTo) __builtin_prefetch(&values[dam[i + FetchAhead]]);
-    const LaneValues own = i <= youngest && touched[i] == pass ? values[i] : zero;
-    const LaneValues fromSire = sire[i] >= oldest ? values[sire[i]] : zero;
-    const LaneValues fromDam = dam[i] >= oldest ? values[dam[i]] : zero;
-    values[i] = own + (fromSire + fromDam) * half;
+    const LaneValues own = i <= youngest && touched[i] == pass ? values[i].values : zero;
+    const LaneValues fromSire = sire[i] >= oldest ? values[sire[i]].values : zero;
+    const LaneValues fromDam = dam[i] >= oldest ? values[dam[i]].values : zero;
+    values[i].values = own + (fromSire + fromDam) * half;
   }
   oldest_ = oldest;
+  upTo_ = upTo;
+  lanesUsed_ = static_cast<int>(animals.size());
 }
 
 }  // namespace inbreed::batch

@@ -1,21 +1,22 @@
 // Columns of the additive relationship matrix A for a few animals at once, each in time
 // linear in the pedigree, from the factorisation A = T D T' (T the lower-triangular matrix of
-// gene flow from parents to offspring, D the diagonal of Mendelian sampling variances);
-// or, for one animal and a few others, only the entries that tracing their ancestors reaches.
+// gene flow from parents to offspring, D the diagonal of Mendelian sampling variances).
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "batch/engine/LaneValues.h"
 #include "batch/engine/SortedPedigree.h"
 
 namespace inbreed::batch {
 
 class RelationshipColumns {
  public:
-  static constexpr int Lanes = 4;  // columns computed together in one pass over the pedigree
+  static constexpr int Lanes = inbreed::batch::Lanes;  // columns computed together in one pass
 
   // `inbreeding` has n + 1 entries. Both references must outlive this object; the entries
   // read are those of the ancestors of the animals whose columns are asked for.
@@ -25,16 +26,10 @@ class RelationshipColumns {
   // Needs the inbreeding of every ancestor of these animals to be final.
   void Compute(std::span<const AnimalNumber> animals, AnimalNumber upTo);
 
-  // The relationships of `animal` with each of `others`, computed over the ancestors of
-  // `animal` and of `others` alone. Gives up, returning false, once more than `budget`
-  // animals would have to be visited, so a caller can fall back on Compute when that is cheaper.
-  // Needs the inbreeding of every ancestor of `animal` to be final. After success,
-  // Relationship(0, other) holds the relationship for every `other` in `others`.
-  bool Trace(AnimalNumber animal, std::span<const AnimalNumber> others, std::size_t budget);
-
   // After Compute: the relationship of the lane's animal with `other` (other <= upTo).
   double Relationship(int lane, AnimalNumber other) const {
-    return other < oldest_ ? 0.0 : column_[static_cast<std::size_t>(other) * Lanes + lane];
+    assert(lane >= 0 && lane < lanesUsed_ && other <= upTo_);
+    return other < oldest_ ? 0.0 : column_[other].values[lane];
   }
 
  private:
@@ -43,15 +38,14 @@ class RelationshipColumns {
 
   const SortedPedigree& pedigree_;
   const std::vector<double>& inbreeding_;
-  // Lanes values per animal. Rather than clearing them for each Compute, `pass_` numbers the
+  // The lanes of each animal. Rather than clearing them for each Compute, `pass_` numbers the
   // passes and `touched_` tells which animals the current backward pass has written; the
   // forward pass writes every animal from `oldest_`, and older ones count as zero.
-  std::vector<double> column_;
+  std::vector<LaneBlock> column_;
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
-  AnimalNumber oldest_ = 1;
-  // Trace's lists of the animals it visits, kept to reuse their room.
-  std::vector<AnimalNumber> ancestors_, needed_, scratch_;
+  AnimalNumber oldest_ = 1, upTo_ = 0;
+  int lanesUsed_ = 0;
 };
 
 }  // namespace inbreed::batch

@@ -5,13 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "batch/BatchCommands.h"
+#include "support/TemporaryFolder.h"
 
 namespace inbreed::batch::testing {
 
@@ -23,28 +21,14 @@ struct CommandResult {
 
 class BatchTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder_ = std::filesystem::temp_directory_path() /
-              ("inbreed-batch-" + std::string(info->test_suite_name()) + "-" + info->name());
-    std::filesystem::remove_all(folder_);
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
-
-  std::string Path(const std::string& name) const { return (folder_ / name).string(); }
+  std::string Path(const std::string& name) const { return (folder_.path() / name).string(); }
 
   std::string Write(const std::string& name, const std::string& contents) const {
-    std::ofstream(Path(name), std::ios::binary) << contents;
+    inbreed::testing::WriteFile(Path(name), contents);
     return Path(name);
   }
 
-  static std::string Read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  static std::string Read(const std::string& path) { return inbreed::testing::ReadFile(path); }
 
   // Runs `inbreed WORDS...` in this process.
   static CommandResult Run(std::vector<std::string> words) {
@@ -63,7 +47,7 @@ class BatchTest : public ::testing::Test {
   }
 
  private:
-  std::filesystem::path folder_;
+  inbreed::testing::TemporaryDirectory folder_;
 };
 
 }  // namespace inbreed::batch::testing

@@ -4,33 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "pedigree_files/PedigreeFields.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 
 namespace inbreed::testing {
-
-struct Animal {
-  std::string name, sire, dam;
-};
-
-// The records of a pedigree file, animal 1 first.
-inline std::string PedigreeBytes(const std::vector<Animal>& animals) {
-  std::string bytes;
-  for (std::size_t i = 0; i < animals.size(); ++i)
-    bytes += EncodePedigreeRecord(static_cast<float>(i + 1), animals[i].name, animals[i].sire, animals[i].dam);
-  return bytes;
-}
-
-// Base animals A and B, then C and D their full sibs, then E by C out of D.
-inline const std::vector<Animal> FullSibMating = {
-    {"A", "", ""}, {"B", "", ""}, {"C", "A", "B"}, {"D", "A", "B"}, {"E", "C", "D"}};
-
-// Animals named A01, A02 ... without parents.
-inline std::vector<Animal> BaseAnimals(int count) {
-  std::vector<Animal> animals;
-  for (int i = 1; i <= count; ++i) animals.push_back({std::string("A") + (i < 10 ? "0" : "") + std::to_string(i), "", ""});
-  return animals;
-}
 
 // Whether the screen stood at the question `prompt` (its "? " just written, the prompt perhaps wrapped).
 inline bool AsksFor(const Screen& screen, const std::string& prompt) {
@@ -43,7 +20,7 @@ inline bool AsksFor(const Screen& screen, const std::string& prompt) {
 class InbreedingFixture : public ProgramFixture {
  protected:
   void WritePedigree(const std::string& name, const std::vector<Animal>& animals) {
-    WriteFile(name + ".INB", PedigreeBytes(animals));
+    WriteFile(name + ".INB", HerdBytes(animals));
   }
   // Choice 1 and the file name; the known-inbreeding question follows.
   void StartCalculation(const std::string& name) { terminal.TypeLines({"1", name}); }

@@ -1,6 +1,6 @@
 // Depth-first ordering over parent links: an animal is placed once both its parents are,
 // and reaching an animal that is still being placed reveals a loop, read off the path.
-#include "batch/engine/TopologicalOrder.h"
+#include "batch/engine/AncestryOrder.h"
 
 #include <algorithm>
 #include <cstdint>

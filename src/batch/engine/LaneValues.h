@@ -1,0 +1,23 @@
+// Four doubles handled as one value, so that four relationship columns share every step of a
+// pass, and the block that stores them at the alignment the vector instructions need.
+#pragma once
+
+#include <cstddef>
+
+namespace inbreed::batch {
+
+constexpr int Lanes = 4;
+
+typedef double LaneValues __attribute__((vector_size(Lanes * sizeof(double))));
+
+// Element type of the column arrays: a std::vector of it allocates at 32 bytes, which a
+// std::vector<double> reinterpreted as LaneValues would not.
+struct alignas(sizeof(LaneValues)) LaneBlock {
+  LaneValues values;
+};
+static_assert(sizeof(LaneBlock) == sizeof(LaneValues));
+
+inline constexpr LaneValues ZeroLanes = {0.0, 0.0, 0.0, 0.0};
+inline constexpr LaneValues HalfLanes = {0.5, 0.5, 0.5, 0.5};
+
+}  // namespace inbreed::batch

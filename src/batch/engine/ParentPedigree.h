@@ -1,0 +1,31 @@
+// The animals that are someone's parent, numbered 1..P in the pedigree's order (so parents
+// still come before their offspring), with their own parents in the same numbering side by
+// side. Animals that are nobody's parent (often more than half) never take part in the
+// relationship passes: only their inbreeding is read off a parent's column.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "batch/engine/SortedPedigree.h"
+
+namespace inbreed::batch {
+
+struct ParentPair {
+  AnimalNumber sire, dam;  // parent numbers, 0 unknown
+};
+
+struct ParentPedigree {
+  std::vector<AnimalNumber> numberOf{0};  // n + 1 entries: each animal's parent number, 0 for none
+  std::vector<AnimalNumber> animalOf{0};  // P + 1 entries
+  std::vector<ParentPair> parents{{0, 0}};  // P + 1 entries
+
+  AnimalNumber Count() const { return static_cast<AnimalNumber>(animalOf.size() - 1); }
+  bool BothParentsKnown(AnimalNumber parent) const {
+    return parents[parent].sire != UnknownParent && parents[parent].dam != UnknownParent;
+  }
+};
+
+ParentPedigree NumberParents(const SortedPedigree& pedigree);
+
+}  // namespace inbreed::batch

@@ -1,0 +1,79 @@
+// A set of animal numbers below a fixed bound, as a bit per number under a summary bit per
+// word: members are added in any order, then read back in increasing order, each with its
+// rank (its place among the members), so that values of the members can be kept in a compact
+// array. Clearing costs the words used, not the bound.
+#pragma once
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cstdint>
+#include <vector>
+
+namespace inbreed::batch {
+
+class RankedSet {
+ public:
+  explicit RankedSet(std::uint32_t bound)
+      : words_(bound / 64 + 1, 0), summary_(words_.size() / 64 + 1, 0), rankOfWord_(words_.size(), 0) {}
+
+  bool Contains(std::uint32_t number) const { return (words_[number >> 6] >> (number & 63) & 1) != 0; }
+
+  // Adds `number`; true when it was not a member yet. Not after ListInOrder until Clear.
+  bool Add(std::uint32_t number) {
+    assert(!ranked_);
+    std::uint64_t& word = words_[number >> 6];
+    const std::uint64_t bit = std::uint64_t{1} << (number & 63);
+    if ((word & bit) != 0) return false;
+    if (word == 0) {
+      summary_[number >> 12] |= std::uint64_t{1} << (number >> 6 & 63);
+      lowest_ = std::min(lowest_, number);
+      highest_ = std::max(highest_, number);
+    }
+    word |= bit;
+    return true;
+  }
+
+  // Lists the members in increasing order into `members` and makes Rank usable.
+  void ListInOrder(std::vector<std::uint32_t>& members) {
+    members.clear();
+    ranked_ = true;
+    if (highest_ < lowest_) return;
+    for (std::uint32_t s = lowest_ >> 12; s <= highest_ >> 12; ++s) {
+      for (std::uint64_t bits = summary_[s]; bits != 0; bits &= bits - 1) {
+        const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(std::countr_zero(bits));
+        rankOfWord_[w] = static_cast<std::uint32_t>(members.size());
+        for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
+          members.push_back(w * 64 + static_cast<std::uint32_t>(std::countr_zero(word)));
+      }
+    }
+  }
+
+  // The place of a member among all members, from 0, after ListInOrder.
+  std::uint32_t Rank(std::uint32_t member) const {
+    assert(ranked_ && Contains(member));
+    const std::uint64_t below = (std::uint64_t{1} << (member & 63)) - 1;
+    return rankOfWord_[member >> 6] + static_cast<std::uint32_t>(std::popcount(words_[member >> 6] & below));
+  }
+
+  void Clear() {
+    if (highest_ >= lowest_) {
+      for (std::uint32_t s = lowest_ >> 12; s <= highest_ >> 12; ++s) {
+        for (std::uint64_t bits = summary_[s]; bits != 0; bits &= bits - 1)
+          words_[s * 64 + static_cast<std::uint32_t>(std::countr_zero(bits))] = 0;
+        summary_[s] = 0;
+      }
+    }
+    lowest_ = UINT32_MAX;
+    highest_ = 0;
+    ranked_ = false;
+  }
+
+ private:
+  std::vector<std::uint64_t> words_, summary_;
+  std::vector<std::uint32_t> rankOfWord_;  // members in the words before, for the words in use
+  std::uint32_t lowest_ = UINT32_MAX, highest_ = 0;  // bounds of the members' words, as numbers
+  bool ranked_ = false;
+};
+
+}  // namespace inbreed::batch

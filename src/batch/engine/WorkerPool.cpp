@@ -1,0 +1,49 @@
+// A round is published by writing the job and bumping `round_`, which the workers wait on;
+// the atomics order the job's fields before the bump and the workers' results before
+// `running_` reaches 0.
+#include "batch/engine/WorkerPool.h"
+
+namespace inbreed::batch {
+
+WorkerPool::WorkerPool(unsigned threads) {
+  for (unsigned t = 1; t < threads; ++t) workers_.emplace_back([this, t] { Work(t); });
+}
+
+WorkerPool::~WorkerPool() {
+  stopping_ = true;
+  round_.fetch_add(1);
+  round_.notify_all();
+  for (std::thread& worker : workers_) worker.join();
+}
+
+void WorkerPool::Drain(unsigned thread) {
+  for (std::size_t item = next_.fetch_add(1); item < end_; item = next_.fetch_add(1)) (*job_)(item, thread);
+}
+
+void WorkerPool::Work(unsigned thread) {
+  std::uint32_t seen = 0;
+  for (;;) {
+    round_.wait(seen);
+    seen = round_.load();
+    if (stopping_) return;
+    Drain(thread);
+    if (running_.fetch_sub(1) == 1) running_.notify_one();
+  }
+}
+
+void WorkerPool::Run(std::size_t first, std::size_t end, const std::function<void(std::size_t, unsigned)>& job) {
+  if (workers_.empty() || end - first <= 1) {
+    for (std::size_t item = first; item < end; ++item) job(item, 0);
+    return;
+  }
+  job_ = &job;
+  end_ = end;
+  next_.store(first);
+  running_.store(static_cast<unsigned>(workers_.size()));
+  round_.fetch_add(1);
+  round_.notify_all();
+  Drain(0);
+  for (unsigned left = running_.load(); left != 0; left = running_.load()) running_.wait(left);
+}
+
+}  // namespace inbreed::batch
