@@ -3,19 +3,22 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
-#include "batch/DelimitedText.h"
-#include "batch/MappedFile.h"
+#include "batch/HeaderWords.h"
+#include "batch/ListFile.h"
 #include "batch/NameIndex.h"
 
 namespace inbreed::batch {
 
 namespace {
 
-bool IsHeaderWord(std::string_view field) {
+// A first line of one cell is a header when that cell is a word such as these.
+bool IsListHeader(std::string_view field) {
+  if (IsHeaderWord(field)) return true;
   std::string lower(field);
   for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (std::string_view word : {"animal", "id", "name", "individual", "sire", "dam", "reference", "candidate"})
+  for (std::string_view word : {"animal", "id", "name", "sire", "dam", "reference", "candidate"})
     if (lower == word) return true;
   return false;
 }
@@ -24,37 +27,25 @@ bool IsHeaderWord(std::string_view field) {
 
 Outcome ReadAnimalList(const std::string& path, const PedigreeTable& table, std::vector<AnimalNumber>& animals,
                        Findings& findings) {
-  MappedFile file;
-  if (std::string error; !file.Open(path, error)) return Outcome::Failure(error);
-  DelimitedText lines(file.Bytes(), DetectDelimiter(FirstLine(file.Bytes())));
   const NameIndex index = NameIndex::Of(table.name);
   std::vector<std::uint8_t> listed(table.Count() + 1, 0);
-  std::vector<std::string_view> fields;
-  std::deque<std::string> decoded;
-  std::string_view line;
-  std::uint32_t number = 0;
-  std::string splitError;
   bool first = true;
-  while (lines.NextLine(line, number)) {
-    const bool firstLine = first;
-    first = false;
-    if (!lines.Split(line, fields, decoded, splitError)) {
-      findings.Add(Problem::BadAnimalList, number, [&] { return splitError; });
-      continue;
-    }
-    if (fields.empty() || fields[0].empty()) continue;
-    const AnimalNumber found = index.Find(fields[0]);
-    if (found == UnknownParent) {
-      if (firstLine && IsHeaderWord(fields[0])) continue;
-      findings.Add(Problem::BadAnimalList, number,
-                   [&] { return "animal " + std::string(fields[0]) + " is not in the pedigree"; });
-      continue;
-    }
-    if (listed[found]) continue;
-    listed[found] = 1;
-    animals.push_back(found);
-  }
-  return Outcome::Done();
+  return ReadListFile(path, Problem::BadAnimalList, findings,
+                      [&](std::uint32_t number, const std::vector<std::string_view>& fields) {
+                        const bool firstLine = std::exchange(first, false);
+                        if (fields.empty() || fields[0].empty()) return;
+                        const AnimalNumber found = index.Find(fields[0]);
+                        if (found == UnknownParent) {
+                          if (firstLine && IsListHeader(fields[0])) return;
+                          findings.Add(Problem::BadAnimalList, number, [&] {
+                            return "animal " + std::string(fields[0]) + " is not in the pedigree";
+                          });
+                          return;
+                        }
+                        if (listed[found]) return;
+                        listed[found] = 1;
+                        animals.push_back(found);
+                      });
 }
 
 Outcome ReadAnimalListOrRefuse(const std::string& path, const PedigreeTable& table,

@@ -1,11 +1,7 @@
-// Finding the lines again: the delimiter is chosen as the reader chooses it, the header is
-// the first line when no animal has it as its own, and the columns are named in it or
-// numbered as --columns says.
+// Finding the lines again with the delimiter, header line and columns the reader used.
 #include "batch/PedigreeLines.h"
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <deque>
 
 #include "batch/DelimitedText.h"
@@ -13,12 +9,6 @@
 namespace inbreed::batch {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 bool IsBlank(char c, char delimiter) { return c == ' ' || (c == '\t' && delimiter != '\t'); }
 
@@ -67,40 +57,18 @@ bool PedigreeLines::Open(const PedigreeTable& table, const ReadOptions& options,
   if (fromRecords_) return true;
 
   const std::string_view text = table.file.Bytes();
-  delimiter_ = options.delimiter.empty() ? DetectDelimiter(FirstLine(text)) : DelimiterNamed(options.delimiter);
+  delimiter_ = table.delimiter;
+  columns_ = table.columns;
   DelimitedText lines(text, delimiter_);
   std::string_view first;
   std::uint32_t firstNumber = 0;
   if (!lines.NextLine(first, firstNumber)) return true;
-  bool ownLine = false;
-  for (AnimalNumber animal = 1; animal <= table.Count() && !ownLine; ++animal)
-    ownLine = table.HasOwnLine(animal) && table.line[animal] == firstNumber;
-  if (!ownLine) header_ = first;
+  if (table.headerLine == firstNumber) header_ = first;
 
   std::vector<std::string_view> headerFields;
   std::deque<std::string> decoded;
   if (!header_.empty() && !lines.Split(header_, headerFields, decoded, error)) return false;
   width_ = std::max<std::size_t>(3, headerFields.size());
-  if (options.columns.empty()) return true;
-  std::string_view rest(options.columns);
-  for (std::size_t role = 0; role < 3; ++role) {
-    const std::size_t comma = rest.find(',');
-    const std::string_view item = rest.substr(0, comma);
-    rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-    std::size_t number = 0;
-    const auto [end, status] = std::from_chars(item.data(), item.data() + item.size(), number);
-    if (status == std::errc() && end == item.data() + item.size() && number > 0) {
-      columns_[role] = number - 1;
-    } else {
-      const auto found = std::find_if(headerFields.begin(), headerFields.end(),
-                                      [&](std::string_view field) { return Lower(field) == Lower(item); });
-      if (found == headerFields.end()) {
-        error = "column \"" + std::string(item) + "\" is not in the header line";
-        return false;
-      }
-      columns_[role] = static_cast<std::size_t>(found - headerFields.begin());
-    }
-  }
   width_ = std::max(width_, 1 + *std::max_element(columns_.begin(), columns_.end()));
   return true;
 }

@@ -30,6 +30,10 @@ struct ReadOptions {
   std::vector<std::string> keptColumns;
 };
 
+// "SOURCE: fields separated by semicolons" and a line end, when the delimiter was judged
+// and is not a comma; else empty.
+std::string DelimiterNote(const PedigreeTable& table);
+
 // For --help: the unknown-parent codes and the header words that are recognised.
 std::string PedigreeReadingHelp();
 

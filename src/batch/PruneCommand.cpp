@@ -36,7 +36,7 @@ Outcome ReadKeepFile(const std::string& path, std::vector<std::string>& animals)
   std::ifstream in(path, std::ios::binary);
   if (!in) return Outcome::Failure("cannot read " + path);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  DelimitedText lines(text, DetectDelimiter(FirstLine(text)));
+  DelimitedText lines(text, JudgeDelimiter(text));
   std::string_view line;
   std::uint32_t number = 0;
   std::vector<std::string_view> fields;

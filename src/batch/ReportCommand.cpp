@@ -120,7 +120,8 @@ Outcome RunReport(ReportJob& job) {
 
   ReportContent content;
   content.source = table.source;
-  SplitLines(findings.Text(table.source, table.lineWord, true) + findings.WarningSummary(table.source),
+  SplitLines(DelimiterNote(table) + findings.Text(table.source, table.lineWord, true) +
+                 findings.WarningSummary(table.source),
              content.checkLines);
   content.checkLines.push_back(CheckSummary(table, sorted, &inbreeding));
   progress.Show("computing the statistics", 0.0);

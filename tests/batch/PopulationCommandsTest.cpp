@@ -192,6 +192,7 @@ TEST_F(PopulationCommands, CheckWithBirthYearsAndSexes) {
   EXPECT_EQ(checked.status, 0) << checked.err;
   const std::string source = Path("herd.csv");
   EXPECT_EQ(checked.out,
+            source + ": fields taken as separated by semicolon (--delimiter chooses another)\n" +
             source + ", line 6: warning: sire HEIFER of CALF2 is recorded as female\n" +
             source + ", line 6: warning: sire HEIFER, born 2001, is born in the same year as its offspring CALF2, born 2001\n" +
             source + ", line 7: warning: BULL is dam of CALF3 and is also used as a sire\n" +
