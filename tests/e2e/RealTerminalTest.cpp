@@ -147,5 +147,40 @@ TEST(RealTerminalTest, TheErrorReportStaysInViewAfterTheTerminalIsRestored) {
   EXPECT_NE(out.find("Error 76 in FileDeletion", restored), std::string::npos) << out.substr(restored);
 }
 
+TEST(RealTerminalTest, ATerminalThatCannotMoveTheCursorIsRefusedInOneLine) {
+  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+    TemporaryDirectory directory;
+    PtySession session(80, 25, {"--dir", directory.path().string()}, PtyOptions{term, ""});
+    EXPECT_EQ(session.Finish(), 1) << term;
+    EXPECT_EQ(session.output(),
+              "inbreed: this terminal cannot move the cursor; use --line-mode or a terminal such as xterm\r\n")
+        << term;
+  }
+}
+
+TEST(RealTerminalTest, WithStandardOutputRedirectedTheScreenIsDrawnOnTheTerminal) {
+  TemporaryDirectory directory;
+  PtySession session(80, 25, {"--dir", directory.path().string()}, PtyOptions{"xterm", "log.txt"});
+  ASSERT_TRUE(session.WaitFor("RETURN TO SYSTEM")) << session.output();
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("9\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile("log.txt"), "");
+}
+
+TEST(RealTerminalTest, AFailedStartStillWritesTheScreenDump) {
+  struct Case {
+    int columns, lines;
+    const char* term;
+  } cases[] = {{60, 20, "xterm"}, {80, 25, "dumb"}};
+  for (const Case& c : cases) {
+    TemporaryDirectory directory;
+    PtySession session(c.columns, c.lines, {"--dir", directory.path().string(), "--dump-screen", "s.txt"},
+                       PtyOptions{c.term, ""});
+    EXPECT_EQ(session.Finish(), 1) << c.term;
+    EXPECT_EQ(ReadFile("s.txt"), std::string(25, '\n')) << c.term;
+  }
+}
+
 }  // namespace
 }  // namespace inbreed::testing
