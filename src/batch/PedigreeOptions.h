@@ -19,6 +19,11 @@ struct PedigreeOptions {
   std::string output;          // empty or "-": standard output
   int digits = 6;              // decimals of every number written
   bool quiet = false;          // no warnings, only errors
+  // The birth-year and sex columns (header names or numbers from 1; empty: none), the sex
+  // codes ("MALE,.../FEMALE,..."; empty: the usual ones), and where the two columns are in
+  // PedigreeTable::kept (-1: not read).
+  std::string born, sex, sexCodes;
+  int bornColumn = -1, sexColumn = -1;
 
   // The files the command reads, which no output may replace.
   std::vector<std::string> Inputs() const { return {path, baseInbreeding}; }
@@ -32,8 +37,8 @@ enum PedigreeOptionSet : unsigned {
   Calculation = KnownInbreeding | Output,
 };
 
-// Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown and --quiet, and the
-// options of `extras`, all stored into `options`.
+// Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown, --born, --sex,
+// --sex-codes and --quiet, and the options of `extras`, all stored into `options`.
 void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras = Calculation);
 
 }  // namespace inbreed::batch

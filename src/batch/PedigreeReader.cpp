@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <charconv>
 #include <utility>
@@ -59,8 +60,9 @@ class PedigreeBuilder {
 
   // One line of the pedigree; an empty sire or dam is an unknown parent. `hashes` are the
   // NameIndex hashes of the three names.
-  void AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
-               const std::uint64_t* hashes) {
+  // Returns the animal's number, or UnknownParent when the line is refused.
+  AnimalNumber AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
+                       const std::uint64_t* hashes) {
     bool added = false;
     const AnimalNumber number = index_.FindOrAdd(animal, hashes[0], table_.name, added);
     if (added) {
@@ -70,7 +72,7 @@ class PedigreeBuilder {
         return "animal " + std::string(animal) + " appears again; its first " + Word() + " is " +
                std::to_string(table_.line[number]);
       });
-      return;
+      return UnknownParent;
     } else {
       NoteListedBeforeParent(number, line);
     }
@@ -94,6 +96,7 @@ class PedigreeBuilder {
     }
     table_.parents.sire[number] = sireNumber;
     table_.parents.dam[number] = damNumber;
+    return number;
   }
 
   // Parents still without a line become base animals, each with a warning; one that looks
@@ -273,6 +276,38 @@ Outcome ChooseColumns(const ReadOptions& options, const std::vector<std::string_
   return Outcome::Done();
 }
 
+// The columns of `wanted` (header names, or numbers from 1), found in the header line
+// `header` (empty when there is none).
+Outcome ChooseKeptColumns(const std::vector<std::string>& wanted, const std::vector<std::string_view>& header,
+                          std::vector<std::size_t>& columns) {
+  assert(wanted.size() <= MaxKeptColumns);
+  columns.clear();
+  for (const std::string& column : wanted) {
+    std::size_t number = 0;
+    const auto [end, status] = std::from_chars(column.data(), column.data() + column.size(), number);
+    if (status == std::errc() && end == column.data() + column.size() && number > 0) {
+      columns.push_back(number - 1);
+      continue;
+    }
+    const auto found = std::find_if(header.begin(), header.end(),
+                                    [&](std::string_view field) { return Lower(field) == Lower(column); });
+    if (found == header.end())
+      return Outcome::UsageError(header.empty()
+                                     ? "column \"" + column + "\" is named, but the file has no header line"
+                                     : "column \"" + column + "\" is not in the header line (" + JoinFields(header) + ")");
+    columns.push_back(static_cast<std::size_t>(found - header.begin()));
+  }
+  return Outcome::Done();
+}
+
+void KeepFields(PedigreeTable& table, AnimalNumber animal, const std::array<std::string_view, MaxKeptColumns>& fields) {
+  for (std::size_t k = 0; k < table.kept.size(); ++k) {
+    if (table.kept[k].size() <= animal)
+      table.kept[k].resize(std::max<std::size_t>(animal + 1, 2 * table.kept[k].size()));
+    table.kept[k][animal] = fields[k];
+  }
+}
+
 Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findings,
                  const std::function<void(double)>& progress) {
   const std::string_view text = table.file.Bytes();
@@ -308,13 +343,18 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
     std::uint32_t number;
     std::string_view names[3];
     std::uint64_t hashes[3];
+    std::array<std::string_view, MaxKeptColumns> kept;
   };
+  std::vector<std::size_t> keptColumns;
+  table.kept.assign(options.keptColumns.size(), {std::string_view{}});
   constexpr std::size_t Ring = 64, TextLag = 16, AddLag = 32;
   std::array<PendingLine, Ring> ring{};
   std::size_t read = 0, added = 0;
   auto addOldest = [&] {
     const PendingLine& pending = ring[added++ % Ring];
-    builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+    const AnimalNumber animal =
+        builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+    if (animal != UnknownParent) KeepFields(table, animal, pending.kept);
   };
   auto push = [&](PendingLine& pending) {
     for (int f = 0; f < 3; ++f) {
@@ -339,6 +379,10 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
     if (std::exchange(first, false)) {
       if (Outcome chosen = ChooseColumns(options, fields, choice); !chosen.IsDone()) return chosen;
       table.columns = choice.columns;
+      if (Outcome kept = ChooseKeptColumns(options.keptColumns, choice.header ? fields : std::vector<std::string_view>{},
+                                           keptColumns);
+          !kept.IsDone())
+        return kept;
       if (choice.header) {
         table.headerLine = number;
         continue;
@@ -359,7 +403,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
       });
       continue;
     }
-    PendingLine pending{number, {fields[choice.columns[0]], fields[choice.columns[1]], fields[choice.columns[2]]}, {}};
+    PendingLine pending{number, {fields[choice.columns[0]], fields[choice.columns[1]], fields[choice.columns[2]]}, {}, {}};
     if (isUnknownCode(pending.names[0])) {
       findings.Add(Problem::UnreadableLine, number, [&] {
         return pending.names[0].empty()
@@ -375,6 +419,8 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
     }
     for (int f = 1; f < 3; ++f)
       if (isUnknownCode(pending.names[f])) pending.names[f] = {};
+    for (std::size_t k = 0; k < keptColumns.size(); ++k)
+      if (keptColumns[k] < fields.size()) pending.kept[k] = fields[keptColumns[k]];
     push(pending);
   }
   while (added < read) addOldest();
@@ -391,6 +437,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
                                  "\") may be a header or an animal; say which with --header or --no-header");
   }
   builder.Finish(options);
+  for (auto& column : table.kept) column.resize(table.Count() + 1);
   return Outcome::Done();
 }
 
@@ -413,7 +460,12 @@ Outcome ReadPedigree(const std::string& path, const ReadOptions& options, Pedigr
                      const std::function<void(double)>& progress) {
   table.source = path == "-" ? "standard input" : path;
   if (Outcome opened = table.file.Open(path); !opened.IsDone()) return opened;
-  if (IsPedigreeFile(path, table.file.Bytes())) return ReadPedigreeRecords(table, findings);
+  if (IsPedigreeFile(path, table.file.Bytes())) {
+    if (!options.keptColumns.empty())
+      return Outcome::UsageError(table.source + " is a pedigree file of records, which hold no column " +
+                                 options.keptColumns.front());
+    return ReadPedigreeRecords(table, findings);
+  }
   ReadOptions trimmed = options;  // "--unknown '*, -9'" means * and -9
   for (std::string& code : trimmed.unknownCodes) {
     code.erase(0, code.find_first_not_of(' '));

@@ -25,6 +25,9 @@ struct ReadOptions {
   std::string delimiter;  // one character, "tab" or "space"; empty: judged from the first lines
   HeaderLine header = HeaderLine::Judged;
   std::vector<std::string> unknownCodes = DefaultUnknownCodes;
+  // Further columns (header names, or numbers from 1) whose text each animal's line keeps,
+  // in PedigreeTable::kept; at most MaxKeptColumns.
+  std::vector<std::string> keptColumns;
 };
 
 // "SOURCE: fields separated by semicolons" and a line end, when the delimiter was judged

@@ -79,6 +79,7 @@ bool SortByAncestry(PedigreeTable& table, Findings& findings) {
   Permute(table.name, order);
   Permute(table.line, order);
   Permute(table.flags, order);
+  for (auto& column : table.kept) Permute(column, order);
   for (auto* parent : {&table.parents.sire, &table.parents.dam}) {
     Permute(*parent, order);
     for (AnimalNumber& number : *parent) number = position[number];

@@ -16,6 +16,8 @@
 
 namespace inbreed::batch {
 
+constexpr std::size_t MaxKeptColumns = 4;
+
 struct PedigreeTable {
   enum Flag : std::uint8_t {
     HasLine = 1,       // the animal has a line of its own
@@ -40,6 +42,9 @@ struct PedigreeTable {
   std::vector<std::uint32_t> line{0};  // the animal's own line, or the line that first names it
   std::vector<std::uint8_t> flags{0};
   std::vector<AnimalNumber> inputOrder;  // the animal of each accepted line, in line order
+  // For each column of ReadOptions::keptColumns, its text on each animal's line (n + 1
+  // entries; empty for an animal without a line of its own or a line without that field).
+  std::vector<std::vector<std::string_view>> kept;
 
   AnimalNumber Count() const { return parents.Count(); }
   bool HasOwnLine(AnimalNumber animal) const {

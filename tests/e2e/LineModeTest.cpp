@@ -83,6 +83,14 @@ TEST(LineModeTest, EachInputLineIsCleanedIntoOneAnswer) {
   }
 }
 
+TEST(LineModeTest, AFolderThatCannotBeWorkedInEndsWithStatusOneAndAnEmptyScreenDump) {
+  TemporaryDirectory directory;
+  BinaryRun run = RunBinary({"--dir", "no-such-folder", "--dump-screen", "s.txt"}, "9\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("inbreed: cannot work in no-such-folder"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile("s.txt"), std::string(25, '\n'));
+}
+
 TEST(LineModeTest, OptionsAreChecked) {
   TemporaryDirectory directory;
   BinaryRun unknown = RunBinary({"--colour"}, "");
@@ -95,6 +103,9 @@ TEST(LineModeTest, OptionsAreChecked) {
   BinaryRun help = RunBinary({"--help"}, "");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
+  EXPECT_NE(help.out.find("Relative paths in the options are taken from the folder inbreed starts in"),
+            std::string::npos)
+      << help.out;
 }
 
 TEST(LineModeTest, ASignalEndsTheProgramAtTheNextQuestionThoughAnswersAreWaiting) {
