@@ -65,7 +65,8 @@ Outcome RunCheck(const CheckJob& job) {
     report += "inbreeding not computed until the errors are fixed";
   } else {
     const std::vector<double> inbreeding = ComputeInbreeding(
-        table.parents, std::move(known), {.progress = [&](double done) { progress.Show("computing inbreeding", done); }});
+        table.parents, std::move(known),
+        {.threads = options.Threads(), .progress = [&](double done) { progress.Show("computing inbreeding", done); }});
     std::size_t inbred = 0;
     double total = 0, highest = 0;
     for (AnimalNumber a = 1; a <= table.Count(); ++a) {

@@ -19,6 +19,9 @@ struct PedigreeOptions {
   std::string output;          // empty or "-": standard output
   int digits = 6;              // decimals of every number written
   bool quiet = false;          // no warnings, only errors
+  unsigned threads = 0;        // threads of the calculation; 0: as many as there are idle cores
+
+  unsigned Threads() const;
 
   // The files the command reads, which no output may replace.
   std::vector<std::string> Inputs() const { return {path, baseInbreeding}; }
@@ -29,7 +32,8 @@ enum PedigreeOptionSet : unsigned {
   ReadOnly = 0,
   KnownInbreeding = 1,  // --base-inbreeding
   Output = 2,           // -o/--output and --digits
-  Calculation = KnownInbreeding | Output,
+  Threads = 4,          // --threads
+  Calculation = KnownInbreeding | Output | Threads,
 };
 
 // Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown and --quiet, and the
