@@ -1,5 +1,6 @@
-// Both sets are found by walking up through parents, then read back in order from their bit
-// sets; values live in arrays indexed by rank in the sets.
+// Both sets are closed under parents by walking them youngest first (so the parents are read
+// in order, not all over the pedigree), then read back in order from their bit sets; values
+// live in arrays indexed by rank in the sets.
 #include "batch/engine/SireColumns.h"
 
 #include <cassert>
@@ -18,15 +19,12 @@ void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, 
 
   // The sires and all their ancestors.
   ancestors_.Clear();
-  stack_.clear();
-  for (std::size_t k = first; k < end; ++k)
-    if (ancestors_.Add(plan.sire[k])) stack_.push_back(plan.sire[k]);
-  while (!stack_.empty()) {
-    const ParentPair pair = pairs[stack_.back()];
-    stack_.pop_back();
-    if (pair.sire != UnknownParent && ancestors_.Add(pair.sire)) stack_.push_back(pair.sire);
-    if (pair.dam != UnknownParent && ancestors_.Add(pair.dam)) stack_.push_back(pair.dam);
-  }
+  for (std::size_t k = first; k < end; ++k) ancestors_.Add(plan.sire[k]);
+  ancestors_.VisitDescending([&](AnimalNumber animal) {
+    const ParentPair pair = pairs[animal];
+    if (pair.sire != UnknownParent) ancestors_.Add(pair.sire);
+    if (pair.dam != UnknownParent) ancestors_.Add(pair.dam);
+  });
   ancestors_.ListInOrder(ancestorList_);
   const AnimalNumber oldest = ancestorList_.front();
   ancestorValues_.assign(ancestorList_.size(), LaneBlock{ZeroLanes});
@@ -46,18 +44,16 @@ void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, 
 
   // The mates no older than the oldest ancestor, with their ancestors down to it.
   needed_.Clear();
-  stack_.clear();
   auto need = [&](AnimalNumber animal) {
-    if (animal >= oldest && needed_.Add(animal)) stack_.push_back(animal);
+    if (animal >= oldest) needed_.Add(animal);  // the unknown parent, 0, is older than every animal
   };
   for (std::size_t k = first; k < end; ++k)
     for (const Offspring& child : plan.OffspringOf(k)) need(child.dam);
-  while (!stack_.empty()) {
-    const ParentPair pair = pairs[stack_.back()];
-    stack_.pop_back();
-    need(pair.sire);  // the unknown parent, 0, is older than every animal
+  needed_.VisitDescending([&](AnimalNumber animal) {
+    const ParentPair pair = pairs[animal];
+    need(pair.sire);
     need(pair.dam);
-  }
+  });
   needed_.ListInOrder(neededList_);
   neededValues_.resize(neededList_.size());
 

@@ -30,7 +30,7 @@ class SireColumns {
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
   RankedSet ancestors_, needed_;
-  std::vector<AnimalNumber> ancestorList_, neededList_, stack_;
+  std::vector<AnimalNumber> ancestorList_, neededList_;
   std::vector<LaneBlock> ancestorValues_, neededValues_;
 };
 
