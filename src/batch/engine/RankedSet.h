@@ -36,10 +36,11 @@ class RankedSet {
   }
 
   // Calls visit(member) for every member, youngest (largest) first, including members that
-  // the visits add, as long as each is smaller than the member being visited.
+  // the visits add, as long as each is smaller than the member being visited; stops, returning
+  // false, when a visit returns false.
   template <class Visit>
-  void VisitDescending(Visit visit) {
-    if (highest_ < lowest_) return;
+  bool VisitDescending(Visit visit) {
+    if (highest_ < lowest_) return true;
     for (std::uint32_t s = (highest_ >> 12) + 1; s-- > (lowest_ >> 12);) {
       std::uint64_t below = ~std::uint64_t{0};
       for (std::uint64_t bits = summary_[s]; bits != 0; bits = summary_[s] & below) {
@@ -48,11 +49,12 @@ class RankedSet {
         const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(top);
         for (std::uint64_t word = words_[w]; word != 0;) {
           const int bit = 63 - std::countl_zero(word);
-          visit(w * 64 + static_cast<std::uint32_t>(bit));
+          if (!visit(w * 64 + static_cast<std::uint32_t>(bit))) return false;
           word = words_[w] & ((std::uint64_t{1} << bit) - 1);
         }
       }
     }
+    return true;
   }
 
   // Lists the members in increasing order into `members` and makes Rank usable.
