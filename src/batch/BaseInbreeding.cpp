@@ -2,47 +2,34 @@
 #include "batch/BaseInbreeding.h"
 
 #include <charconv>
-#include <utility>
 
-#include "batch/DelimitedText.h"
-#include "batch/MappedFile.h"
+#include "batch/ListFile.h"
 #include "batch/NameIndex.h"
 
 namespace inbreed::batch {
 
 namespace {
+// A coefficient, with a decimal point or (as in files with semicolons) a decimal comma.
 bool ReadCoefficient(std::string_view text, double& value) {
-  const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && status == std::errc() && end == text.data() + text.size();
+  std::string number(text);
+  for (char& c : number)
+    if (c == ',') c = '.';
+  const auto [end, status] = std::from_chars(number.data(), number.data() + number.size(), value);
+  return !number.empty() && status == std::errc() && end == number.data() + number.size();
 }
 }  // namespace
 
 Outcome ReadBaseInbreeding(const std::string& path, const PedigreeTable& table, std::vector<double>& known,
                            Findings& findings) {
-  MappedFile file;
-  if (std::string error; !file.Open(path, error)) return Outcome::Failure(error);
-  DelimitedText lines(file.Bytes(), DetectDelimiter(FirstLine(file.Bytes())));
   const NameIndex index = NameIndex::Of(table.name);
   std::vector<std::uint32_t> givenAt(table.Count() + 1, 0);
-  std::vector<std::string_view> fields;
-  std::deque<std::string> decoded;
-  std::string_view line;
-  std::uint32_t number = 0;
-  std::string splitError;
-  bool first = true;
-  while (lines.NextLine(line, number)) {
-    const bool firstLine = std::exchange(first, false);
-    if (!lines.Split(line, fields, decoded, splitError)) {
-      findings.Add(Problem::BadBaseInbreeding, number, [&] { return splitError; });
-      continue;
-    }
+  return ReadListFile(path, Problem::BadBaseInbreeding, findings,
+                      [&](std::uint32_t number, const std::vector<std::string_view>& fields) {
     double value = 0;
-    const bool readable = fields.size() >= 2 && ReadCoefficient(fields[1], value);
-    if (firstLine && !readable) continue;  // a header line
-    if (!readable) {
+    if (fields.size() < 2 || !ReadCoefficient(fields[1], value)) {
       findings.Add(Problem::BadBaseInbreeding, number,
                    [&] { return std::string("expected an animal and its inbreeding coefficient"); });
-      continue;
+      return;
     }
     const std::string animal(fields[0]);
     const AnimalNumber found = index.Find(fields[0]);
@@ -63,8 +50,7 @@ Outcome ReadBaseInbreeding(const std::string& path, const PedigreeTable& table, 
       givenAt[found] = number;
       known[found] = value;
     }
-  }
-  return Outcome::Done();
+  });
 }
 
 }  // namespace inbreed::batch

@@ -20,6 +20,12 @@ CommandRun SetUpMatrix(CLI::App& app);
 CommandRun SetUpCheck(CLI::App& app);
 CommandRun SetUpImport(CLI::App& app);
 CommandRun SetUpExport(CLI::App& app);
+CommandRun SetUpAInverse(CLI::App& app);
+CommandRun SetUpPrune(CLI::App& app);
+CommandRun SetUpRenumber(CLI::App& app);
+CommandRun SetUpStats(CLI::App& app);
+CommandRun SetUpMate(CLI::App& app);
+CommandRun SetUpReport(CLI::App& app);
 
 namespace {
 
@@ -38,6 +44,23 @@ constexpr std::array Commands = {
                  "inbreed import herd.csv HERD", SetUpImport},
     BatchCommand{"export", "Writes the records of a pedigree file as CSV animal,sire,dam",
                  "inbreed export HERD.INB -o herd.csv", SetUpExport},
+    BatchCommand{"ainverse",
+                 "Writes the inverse of the additive relationship matrix, lower triangle, as triplets over integer "
+                 "codes with a code file, or as a Matrix Market file",
+                 "inbreed ainverse herd.csv -o herd.Ainv --format mtx", SetUpAInverse},
+    BatchCommand{"prune", "Writes the pedigree cut down to chosen animals and their ancestors, in ancestry order",
+                 "inbreed prune herd.csv --keep HUGO IRIS --generations 3 -o small.csv", SetUpPrune},
+    BatchCommand{"renumber",
+                 "Writes the pedigree with integer codes 1..n, parents first and 0 for unknown, and the code file",
+                 "inbreed renumber herd.csv -o herd-coded.csv", SetUpRenumber},
+    BatchCommand{"stats",
+                 "Writes figures by cohort (mean F, equivalent generations, increase in inbreeding, Ne) and fe and "
+                 "fa of a reference population",
+                 "inbreed stats herd.csv --born born -o herd-stats.csv", SetUpStats},
+    BatchCommand{"mate", "Writes sire,dam,F_offspring: the inbreeding expected of the offspring of candidate matings",
+                 "inbreed mate herd.csv --sires sires.txt --dams dams.txt --best 3", SetUpMate},
+    BatchCommand{"report", "Writes an HTML page of the pedigree's check, inbreeding, Ne and completeness by cohort",
+                 "inbreed report herd.csv --born born --sex sex -o herd.html", SetUpReport},
 };
 
 constexpr std::string_view ExitStatusHelp =

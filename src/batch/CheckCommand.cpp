@@ -5,8 +5,10 @@
 #include <cstdio>
 #include <memory>
 
+#include "batch/AnimalTraits.h"
 #include "batch/BaseInbreeding.h"
 #include "batch/BatchCommands.h"
+#include "batch/CheckSummary.h"
 #include "batch/PedigreeJob.h"
 #include "batch/engine/Inbreeding.h"
 
@@ -14,20 +16,10 @@ namespace inbreed::batch {
 
 namespace {
 
-// Generations counted along the longest line of descent: a base animal is in generation 1.
-std::uint32_t Generations(const SortedPedigree& pedigree) {
-  std::vector<std::uint32_t> generation(pedigree.Count() + 1, 0);
-  std::uint32_t deepest = 0;
-  for (AnimalNumber a = 1; a <= pedigree.Count(); ++a) {
-    generation[a] = 1 + std::max(generation[pedigree.sire[a]], generation[pedigree.dam[a]]);
-    deepest = std::max(deepest, generation[a]);
-  }
-  return deepest;
-}
-
 struct CheckJob {
   PedigreeOptions options;
   std::size_t messagesPerProblem = MessagesPerProblem;
+  int maxInterval = 30;  // years between a parent's birth and its offspring's
 };
 
 Outcome RunCheck(const CheckJob& job) {
@@ -42,42 +34,28 @@ Outcome RunCheck(const CheckJob& job) {
       !read.IsDone())
     return read;
   const bool sorted = SortByAncestry(table, findings);
+  AnimalTraits traits;
+  if (Outcome read = ReadAnimalTraits(options, table, traits, findings); !read.IsDone()) return read;
+  CheckAnimalTraits(table, traits, job.maxInterval, findings);
   std::vector<double> known(table.Count() + 1, 0.0);
   Findings baseFindings(job.messagesPerProblem);
   if (!options.baseInbreeding.empty())
     if (Outcome read = ReadBaseInbreeding(options.baseInbreeding, table, known, baseFindings); !read.IsDone())
       return read;
 
-  std::string report = findings.Text(table.source, table.lineWord, !options.quiet);
+  std::string report = options.quiet ? std::string() : DelimiterNote(table);
+  report += findings.Text(table.source, table.lineWord, !options.quiet);
   report += baseFindings.Text(options.baseInbreeding, "line", !options.quiet);
   if (!options.quiet) report += findings.WarningSummary(table.source);
 
-  AnimalNumber withoutLine = 0, base = 0;
-  for (AnimalNumber a = 1; a <= table.Count(); ++a) {
-    if (!table.HasOwnLine(a)) ++withoutLine;
-    if (table.parents.sire[a] == UnknownParent && table.parents.dam[a] == UnknownParent) ++base;
-  }
-  report += "summary: " + std::to_string(table.Count()) + " animals (" + std::to_string(withoutLine) +
-            " without a line of their own), " + std::to_string(base) + " base animals, ";
-  report += sorted ? std::to_string(Generations(table.parents)) + " generations, " : "generations unknown (loops), ";
   const bool errors = findings.HasErrors() || baseFindings.HasErrors();
   if (errors) {
-    report += "inbreeding not computed until the errors are fixed";
+    report += CheckSummary(table, sorted, nullptr);
   } else {
     const std::vector<double> inbreeding = ComputeInbreeding(
         table.parents, std::move(known),
         {.threads = options.Threads(), .progress = [&](double done) { progress.Show("computing inbreeding", done); }});
-    std::size_t inbred = 0;
-    double total = 0, highest = 0;
-    for (AnimalNumber a = 1; a <= table.Count(); ++a) {
-      if (inbreeding[a] > 0) ++inbred;
-      total += inbreeding[a];
-      highest = std::max(highest, inbreeding[a]);
-    }
-    char figures[128];
-    std::snprintf(figures, sizeof figures, "%zu inbred animals, mean F %.6f, maximum F %.6f", inbred,
-                  table.Count() != 0 ? total / table.Count() : 0.0, highest);
-    report += figures;
+    report += CheckSummary(table, sorted, &inbreeding);
   }
   report += '\n';
   output.Write(report);
@@ -91,6 +69,10 @@ CommandRun SetUpCheck(CLI::App& app) {
   auto job = std::make_shared<CheckJob>();
   AddPedigreeOptions(app, job->options);
   app.add_option("--limit", job->messagesPerProblem, "Messages shown of each kind (0: all)")->capture_default_str();
+  app.add_option("--max-interval", job->maxInterval,
+                 "With --born: a parent more than this many years older than its offspring is a warning")
+      ->check(CLI::PositiveNumber)
+      ->capture_default_str();
   return [job] { return RunCheck(*job); };
 }
 

@@ -1,6 +1,8 @@
 // A hand-written splitter: lines are found with memchr and fields scanned in place.
 #include "batch/DelimitedText.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace inbreed::batch {
@@ -19,35 +21,72 @@ bool IsComment(std::string_view line) { return !line.empty() && line.front() == 
 
 }  // namespace
 
-char DetectDelimiter(std::string_view firstLine) {
-  for (char candidate : {',', '\t', ';'})
-    if (firstLine.find(candidate) != std::string_view::npos) return candidate;
-  return Whitespace;
-}
-
-char DelimiterNamed(std::string_view word) {
-  if (word == ",") return ',';
-  if (word == ";") return ';';
-  if (word == "tab" || word == "\t") return '\t';
-  if (word == "space" || word == " ") return Whitespace;
-  return 0;
-}
-
-std::string_view FirstLine(std::string_view text) {
+char JudgeDelimiter(std::string_view text) {
+  constexpr std::size_t SampleLines = 20;
+  constexpr std::array<char, 4> Candidates = {',', '\t', ';', '|'};
+  std::array<std::vector<std::size_t>, Candidates.size()> counts;
   DelimitedText lines(text, ',');
   std::string_view line;
   std::uint32_t number = 0;
-  return lines.NextLine(line, number) ? line : std::string_view{};
+  for (std::size_t sampled = 0; sampled < SampleLines && lines.NextLine(line, number); ++sampled) {
+    for (std::size_t c = 0; c < Candidates.size(); ++c) {
+      std::size_t count = 0;
+      bool quoted = false;
+      for (const char ch : line) {
+        if (ch == '"') quoted = !quoted;
+        if (ch == Candidates[c] && !quoted) ++count;
+      }
+      counts[c].push_back(count);
+    }
+  }
+  auto same = [](const std::vector<std::size_t>& v) {
+    return !v.empty() && v[0] > 0 && std::all_of(v.begin(), v.end(), [&](std::size_t n) { return n == v[0]; });
+  };
+  for (std::size_t c = 0; c < Candidates.size(); ++c)
+    if (same(counts[c]) && counts[c][0] >= 2) return Candidates[c];
+  for (std::size_t c = 0; c < Candidates.size(); ++c)
+    if (same(counts[c])) return Candidates[c];
+  // Else the one found on the most lines.
+  std::size_t best = Candidates.size(), bestLines = 0;
+  for (std::size_t c = 0; c < Candidates.size(); ++c) {
+    const auto lines = static_cast<std::size_t>(
+        std::count_if(counts[c].begin(), counts[c].end(), [](std::size_t n) { return n > 0; }));
+    if (lines > bestLines) {
+      best = c;
+      bestLines = lines;
+    }
+  }
+  return best < Candidates.size() ? Candidates[best] : Whitespace;
+}
+
+char DelimiterNamed(std::string_view word) {
+  if (word == "tab" || word == "\\t") return '\t';
+  if (word == "space") return Whitespace;
+  if (word.size() != 1 || word[0] == '"' || word[0] == '\n' || word[0] == '\r') return 0;
+  return word[0] == '\t' ? '\t' : word[0];
+}
+
+std::string DelimiterName(char delimiter) {
+  switch (delimiter) {
+    case ',': return "comma";
+    case ';': return "semicolon";
+    case '\t': return "tab";
+    case Whitespace: return "blanks";
+    default: return std::string("'") + delimiter + "'";
+  }
 }
 
 DelimitedText::DelimitedText(std::string_view text, char delimiter) : text_(text), delimiter_(delimiter) {
   if (text_.substr(0, 3) == "\xEF\xBB\xBF") position_ = 3;  // a byte-order mark some spreadsheets write
+  const std::size_t end = text_.find_first_of("\r\n", position_);
+  if (end != std::string_view::npos && text_[end] == '\r' && (end + 1 == text_.size() || text_[end + 1] != '\n'))
+    lineEnd_ = '\r';
 }
 
 bool DelimitedText::NextLine(std::string_view& line, std::uint32_t& number) {
   while (position_ < text_.size()) {
     const char* start = text_.data() + position_;
-    const char* end = static_cast<const char*>(std::memchr(start, '\n', text_.size() - position_));
+    const char* end = static_cast<const char*>(std::memchr(start, lineEnd_, text_.size() - position_));
     std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : text_.size() - position_;
     position_ += length + 1;
     ++lineNumber_;

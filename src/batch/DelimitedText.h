@@ -1,5 +1,5 @@
-// Reading delimited text (CSV, TSV, semicolon- or blank-separated): lines, and the fields of a
-// line with double-quoted fields as CSV writes them. Fields are views into the text wherever
+// Reading delimited text (CSV, TSV, semicolon-, bar- or blank-separated, with LF, CR LF or
+// CR line ends): lines, and the fields of a line with double-quoted fields as CSV writes them. Fields are views into the text wherever
 // possible; only quoted fields with doubled quotes are decoded into owned storage.
 #pragma once
 
@@ -14,12 +14,18 @@ namespace inbreed::batch {
 // The delimiter that stands for "any run of blanks and tabs".
 constexpr char Whitespace = ' ';
 
-// The delimiter a file uses, judged from its first line: comma, tab or semicolon, whichever
-// occurs there first in that order of preference, else runs of blanks.
-char DetectDelimiter(std::string_view firstLine);
+// The delimiter a text uses, judged from its first lines: of comma, tab, semicolon and bar,
+// the one that splits every line into the same number of fields, at least three when one
+// does (so a semicolon file with decimal commas is a semicolon file), else one found on
+// every line, else runs of blanks.
+char JudgeDelimiter(std::string_view text);
 
-// The delimiter named by a command-line word: "," ";" "tab" or "space"; 0 when unknown.
+// The delimiter named by a command-line word: any single character, "tab" or "space"; 0 for
+// anything else (several characters, a quote, a line end).
 char DelimiterNamed(std::string_view word);
+
+// How a delimiter is named in messages: "comma", "semicolon", "tab", "'|'" ...
+std::string DelimiterName(char delimiter);
 
 class DelimitedText {
  public:
@@ -39,9 +45,7 @@ class DelimitedText {
   std::size_t position_ = 0;
   std::uint32_t lineNumber_ = 0;
   char delimiter_;
+  char lineEnd_ = '\n';  // '\r' for a text whose lines end in a CR alone
 };
-
-// The first line of `text` that holds more than blanks (for detecting the delimiter).
-std::string_view FirstLine(std::string_view text);
 
 }  // namespace inbreed::batch

@@ -14,6 +14,7 @@ bool IsError(Problem problem) {
     case Problem::OwnParent:
     case Problem::Loop:
     case Problem::BadBaseInbreeding:
+    case Problem::BadAnimalList:
       return true;
     case Problem::SireAndDam:
     case Problem::ParentWithoutLine:
@@ -21,6 +22,11 @@ bool IsError(Problem problem) {
     case Problem::LaterParent:
     case Problem::UnknownParentCode:
     case Problem::PartialRecord:
+    case Problem::UnreadableTrait:
+    case Problem::SireRecordedFemale:
+    case Problem::DamRecordedMale:
+    case Problem::ParentNotOlder:
+    case Problem::ParentTooOld:
       return false;
   }
   return true;
@@ -40,12 +46,18 @@ std::string_view KindName(Problem problem) {
     case Problem::OwnParent: return "animals that are their own parent";
     case Problem::Loop: return "loops";
     case Problem::BadBaseInbreeding: return "known-inbreeding errors";
+    case Problem::BadAnimalList: return "animals not in the pedigree";
     case Problem::SireAndDam: return "animals used as sire and as dam";
     case Problem::ParentWithoutLine: return "parents without a line of their own";
     case Problem::OffspringBeforeParent: return "offspring listed before a parent";
     case Problem::LaterParent: return "parents whose record comes later";
     case Problem::UnknownParentCode: return "parent names that look like unknown-parent codes";
     case Problem::PartialRecord: return "partial records";
+    case Problem::UnreadableTrait: return "unreadable birth years or sex codes";
+    case Problem::SireRecordedFemale: return "sires recorded as female";
+    case Problem::DamRecordedMale: return "dams recorded as male";
+    case Problem::ParentNotOlder: return "parents not born before their offspring";
+    case Problem::ParentTooOld: return "parents much older than their offspring";
   }
   return "findings";
 }

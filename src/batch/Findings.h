@@ -19,6 +19,7 @@ enum class Problem : std::uint8_t {
   OwnParent,
   Loop,
   BadBaseInbreeding,
+  BadAnimalList,
   // Warnings.
   SireAndDam,
   ParentWithoutLine,
@@ -26,8 +27,13 @@ enum class Problem : std::uint8_t {
   LaterParent,
   UnknownParentCode,
   PartialRecord,
+  UnreadableTrait,
+  SireRecordedFemale,
+  DamRecordedMale,
+  ParentNotOlder,
+  ParentTooOld,
 };
-constexpr std::size_t ProblemKinds = 11;
+constexpr std::size_t ProblemKinds = 17;
 
 bool IsError(Problem problem);
 

@@ -80,6 +80,7 @@ CommandRun SetUpMatrix(CLI::App& app) {
   auto job = std::make_shared<MatrixJob>();
   AddPedigreeOptions(app, job->options);
   app.add_option("--max-size", job->maxSize, "Refuse a matrix whose text would be larger than this (e.g. 800M, 16G)")
+      ->check([](const std::string& text) { return text.find('-') == std::string::npos ? "" : "a size is not negative"; })
       ->transform(CLI::AsSizeValue(false))
       ->type_name("SIZE");
   return [job] {

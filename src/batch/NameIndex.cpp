@@ -1,6 +1,7 @@
 // Linear probing over a power-of-two table kept at most 70 % full.
 #include "batch/NameIndex.h"
 
+#include <cassert>
 #include <cstring>
 
 namespace inbreed::batch {
@@ -17,6 +18,7 @@ NameIndex NameIndex::Of(const std::vector<std::string_view>& names) {
   for (std::size_t number = 1; number < names.size(); ++number) {
     const std::string_view name = names[number];
     const std::uint64_t hash = Hash(name);
+    assert(index.Find(name, hash) == 0);  // the names must all differ
     index.Place({name.data(), LengthAndTag(name, hash), static_cast<AnimalNumber>(number)}, hash);
     ++index.used_;
   }

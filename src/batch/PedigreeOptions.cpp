@@ -3,6 +3,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "batch/AnimalTraits.h"
 #include "batch/CsvWriter.h"
 #include "batch/engine/Inbreeding.h"
 
@@ -30,6 +31,7 @@ void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras
       ->delimiter(',')
       ->type_name("CODES");
   app.add_flag("-q,--quiet", options.quiet, "Print no warnings, only errors");
+  AddBirthAndSexOptions(app, options);
   if ((extras & KnownInbreeding) != 0)
     app.add_option("--base-inbreeding", options.baseInbreeding,
                    "File of animal,F lines: known inbreeding of animals with an unknown parent")

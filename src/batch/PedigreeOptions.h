@@ -20,6 +20,11 @@ struct PedigreeOptions {
   int digits = 6;              // decimals of every number written
   bool quiet = false;          // no warnings, only errors
   unsigned threads = 0;        // threads of the calculation; 0: as many as there are idle cores
+  // The birth-year and sex columns (header names or numbers from 1; empty: none), the sex
+  // codes ("MALE,.../FEMALE,..."; empty: the usual ones), and where the two columns are in
+  // PedigreeTable::kept (-1: not read).
+  std::string born, sex, sexCodes;
+  int bornColumn = -1, sexColumn = -1;
 
   unsigned Threads() const;
 
@@ -36,8 +41,8 @@ enum PedigreeOptionSet : unsigned {
   Calculation = KnownInbreeding | Output | Threads,
 };
 
-// Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown and --quiet, and the
-// options of `extras`, all stored into `options`.
+// Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown, --born, --sex,
+// --sex-codes and --quiet, and the options of `extras`, all stored into `options`.
 void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras = Calculation);
 
 }  // namespace inbreed::batch

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cctype>
 #include <charconv>
+#include <utility>
 
 #include "batch/DelimitedText.h"
+#include "batch/HeaderWords.h"
 #include "batch/NameIndex.h"
-#include "pedigree_format/PedigreeRecord.h"
+#include "batch/RecordReading.h"
 
 namespace inbreed::batch {
 
@@ -22,9 +25,23 @@ std::string Lower(std::string_view text) {
   return lower;
 }
 
-bool EndsWithPedigreeExtension(std::string_view path) {
-  return path.size() >= PedigreeExtension.size() &&
-         Lower(path.substr(path.size() - PedigreeExtension.size())) == Lower(PedigreeExtension);
+// A parent name that stands for no animal of the file more likely than for a real one.
+bool LooksLikeUnknownCode(std::string_view name) {
+  if (std::none_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+    return true;  // "*", "?", "-", "--"
+  if (name.find_first_not_of('0') == std::string_view::npos) return true;                        // "00000"
+  if (name.front() == '-' && name.find_first_not_of("0123456789", 1) == std::string_view::npos) return true;  // "-9"
+  const std::string lower = Lower(name);
+  for (std::string_view code : {"unknown", "unk", "missing", "none", "null", "nil", "n/a", "na", "nn",
+                                "unbekannt", "inconnu", "void"})
+    if (lower == code) return true;
+  return false;
+}
+
+std::string QuotedList(const std::vector<std::string>& codes, std::string_view more) {
+  std::string text;
+  for (const std::string& code : codes) text += code + ",";
+  return "\"" + text + std::string(more) + "\"";
 }
 
 class PedigreeBuilder {
@@ -43,8 +60,9 @@ class PedigreeBuilder {
 
   // One line of the pedigree; an empty sire or dam is an unknown parent. `hashes` are the
   // NameIndex hashes of the three names.
-  void AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
-               const std::uint64_t* hashes) {
+  // Returns the animal's number, or UnknownParent when the line is refused.
+  AnimalNumber AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
+                       const std::uint64_t* hashes) {
     bool added = false;
     const AnimalNumber number = index_.FindOrAdd(animal, hashes[0], table_.name, added);
     if (added) {
@@ -54,7 +72,7 @@ class PedigreeBuilder {
         return "animal " + std::string(animal) + " appears again; its first " + Word() + " is " +
                std::to_string(table_.line[number]);
       });
-      return;
+      return UnknownParent;
     } else {
       NoteListedBeforeParent(number, line);
     }
@@ -78,18 +96,43 @@ class PedigreeBuilder {
     }
     table_.parents.sire[number] = sireNumber;
     table_.parents.dam[number] = damNumber;
+    return number;
   }
 
-  // Parents still without a line become base animals.
-  void Finish() {
+  // Parents still without a line become base animals, each with a warning; one that looks
+  // like a code for an unknown parent, or is used as sire and as dam, or by many animals,
+  // gets a warning that says how to make it one.
+  void Finish(const ReadOptions& options) {
+    std::vector<AnimalNumber> withoutLine, firstOffspring;
     for (AnimalNumber number = 1; number <= table_.Count(); ++number) {
       if (table_.HasOwnLine(number)) continue;
-      findings_.Add(Problem::ParentWithoutLine, table_.line[number], [&] {
-        return std::string(Role(number)) + " " + std::string(table_.name[number]) + " of " +
-               std::string(table_.name[table_.parents.sire[number]]) +
-               " has no line of its own and counts as a base animal";
-      });
-      table_.parents.sire[number] = UnknownParent;
+      withoutLine.push_back(number);
+      firstOffspring.push_back(std::exchange(table_.parents.sire[number], UnknownParent));
+    }
+    if (withoutLine.empty()) return;
+    std::vector<std::uint32_t> offspring(table_.Count() + 1, 0);
+    for (AnimalNumber a = 1; a <= table_.Count(); ++a) {
+      ++offspring[table_.parents.sire[a]];
+      ++offspring[table_.parents.dam[a]];
+    }
+    const std::size_t many = std::max<std::size_t>(100, table_.inputOrder.size() / 50);
+    for (std::size_t k = 0; k < withoutLine.size(); ++k) {
+      const AnimalNumber parent = withoutLine[k];
+      const std::string_view name = table_.name[parent];
+      const std::uint8_t flags = table_.flags[parent];
+      const bool bothRoles = (flags & PedigreeTable::UsedAsSire) != 0 && (flags & PedigreeTable::UsedAsDam) != 0;
+      if (LooksLikeUnknownCode(name) || bothRoles || offspring[parent] >= many) {
+        findings_.Add(Problem::UnknownParentCode, table_.line[parent], [&] {
+          return "\"" + std::string(name) + "\" has no line of its own and is named as a parent " +
+                 std::to_string(offspring[parent]) + " times, as one base animal that all those share; if it " +
+                 "stands for an unknown parent, add --unknown " + QuotedList(options.unknownCodes, name);
+        });
+      } else {
+        findings_.Add(Problem::ParentWithoutLine, table_.line[parent], [&] {
+          return std::string(Role(parent)) + " " + std::string(name) + " of " +
+                 std::string(table_.name[firstOffspring[k]]) + " has no line of its own and counts as a base animal";
+        });
+      }
     }
   }
 
@@ -137,118 +180,149 @@ class PedigreeBuilder {
   NameIndex index_;
 };
 
-bool IsPedigreeFile(const std::string& path, std::string_view bytes) {
-  if (EndsWithPedigreeExtension(path)) return true;
-  return bytes.size() >= static_cast<std::size_t>(PedigreeRecord::Length) &&
-         DecodePedigreeRecord(bytes.substr(0, PedigreeRecord::Length)).number == 1.0;
-}
+struct ColumnChoice {
+  std::array<std::size_t, 3> columns{0, 1, 2};
+  bool header = false;       // the first line is a header
+  bool checkLater = false;   // the first line could be a header: decided once every line is read
+};
 
-std::string_view TrimTrailingBlanks(std::string_view text) {
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+std::string JoinFields(const std::vector<std::string_view>& fields) {
+  std::string text;
+  for (std::string_view field : fields) text += (text.empty() ? "" : ", ") + std::string(field);
   return text;
 }
 
-void ReadRecords(PedigreeTable& table, Findings& findings) {
-  const std::string_view bytes = table.file.Bytes();
-  const std::size_t records = bytes.size() / PedigreeRecord::Length;  // a trailing part record is ignored
-  table.lineWord = "record";
-  PedigreeBuilder builder(table, findings, records);
-  for (std::size_t i = 0; i < records; ++i) {
-    const PedigreeRecord record = DecodePedigreeRecord(bytes.substr(i * PedigreeRecord::Length, PedigreeRecord::Length));
-    std::string_view fields[3];
-    const std::string* texts[3] = {&record.animal, &record.sire, &record.dam};
-    for (int f = 0; f < 3; ++f) {
-      const std::string_view trimmed = TrimTrailingBlanks(*texts[f]);
-      if (!trimmed.empty()) fields[f] = table.ownedNames.emplace_back(trimmed);
-    }
-    const auto line = static_cast<std::uint32_t>(i + 1);
-    if (fields[0].empty()) {
-      findings.Add(Problem::UnreadableLine, line, [] { return std::string("the animal's name is blank"); });
-      continue;
-    }
-    std::uint64_t hashes[3];
-    for (int f = 0; f < 3; ++f) hashes[f] = NameIndex::Hash(fields[f]);
-    builder.AddLine(line, fields[0], fields[1], fields[2], hashes);
-  }
-  builder.Finish();
-}
-
-constexpr std::array<std::string_view, 11> AnimalHeaders = {"animal", "id", "ind", "individual", "name",
-                                                             "calf",   "progeny", "offspring", "animal_id",
-                                                             "animalid", "ident"};
-constexpr std::array<std::string_view, 5> SireHeaders = {"sire", "father", "sire_id", "sireid", "father_id"};
-constexpr std::array<std::string_view, 5> DamHeaders = {"dam", "mother", "dam_id", "damid", "mother_id"};
-
-template <std::size_t N>
-bool OneOf(std::string_view field, const std::array<std::string_view, N>& words) {
-  const std::string lower = Lower(field);
-  return std::find(words.begin(), words.end(), lower) != words.end();
-}
-
-bool LooksLikeHeader(const std::vector<std::string_view>& fields, const std::array<std::size_t, 3>& columns) {
-  auto at = [&](std::size_t column) { return column < fields.size() ? fields[column] : std::string_view{}; };
-  return OneOf(at(columns[0]), AnimalHeaders) || OneOf(at(columns[1]), SireHeaders) ||
-         OneOf(at(columns[2]), DamHeaders);
-}
-
-// The three columns chosen by --columns; `needsHeader` is set when they are given by name.
-bool ChooseColumns(const std::string& choice, const std::vector<std::string_view>& firstFields,
-                   std::array<std::size_t, 3>& columns, bool& needsHeader, std::string& error) {
-  columns = {0, 1, 2};
-  needsHeader = false;
-  if (choice.empty()) return true;
+// The items of --columns, trimmed of blanks.
+std::vector<std::string_view> ColumnItems(std::string_view choice) {
   std::vector<std::string_view> items;
-  std::string_view rest(choice);
   for (;;) {
-    const std::size_t comma = rest.find(',');
-    items.push_back(rest.substr(0, comma));
-    if (comma == std::string_view::npos) break;
-    rest.remove_prefix(comma + 1);
+    const std::size_t comma = choice.find(',');
+    std::string_view item = choice.substr(0, comma);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    items.push_back(item);
+    if (comma == std::string_view::npos) return items;
+    choice.remove_prefix(comma + 1);
   }
-  if (items.size() != 3) {
-    error = "--columns needs three columns (animal, sire, dam), not \"" + choice + "\"";
-    return false;
-  }
-  for (std::size_t i = 0; i < 3; ++i) {
-    std::size_t number = 0;
-    const auto [end, status] = std::from_chars(items[i].data(), items[i].data() + items[i].size(), number);
-    if (status == std::errc() && end == items[i].data() + items[i].size() && !items[i].empty()) {
-      if (number == 0) {
-        error = "--columns counts columns from 1";
-        return false;
-      }
-      columns[i] = number - 1;
-      continue;
-    }
-    needsHeader = true;
-    const std::string wanted = Lower(items[i]);
-    auto found = std::find_if(firstFields.begin(), firstFields.end(),
-                              [&](std::string_view field) { return Lower(field) == wanted; });
-    if (found == firstFields.end()) {
-      std::string header;
-      for (std::string_view field : firstFields) header += (header.empty() ? "" : ", ") + std::string(field);
-      error = "column \"" + std::string(items[i]) + "\" is not in the header line (" + header + ")";
-      return false;
-    }
-    columns[i] = static_cast<std::size_t>(found - firstFields.begin());
-  }
-  return true;
 }
 
-bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findings, std::string& error,
-              const std::function<void(double)>& progress) {
+// Whether a first line without header words is plainly data: a parent cell is empty or an
+// unknown code, or a cell holds a digit, as identifiers mostly do and header words never.
+bool PlainlyData(const std::vector<std::string_view>& cells, const ReadOptions& options) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::string_view cell = cells[i];
+    if (i > 0 && (cell.empty() ||
+                  std::find(options.unknownCodes.begin(), options.unknownCodes.end(), cell) != options.unknownCodes.end()))
+      return true;
+    if (std::any_of(cell.begin(), cell.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+      return true;
+  }
+  return false;
+}
+
+// The columns of animal, sire and dam, and whether the first line is a header.
+Outcome ChooseColumns(const ReadOptions& options, const std::vector<std::string_view>& first, ColumnChoice& choice) {
+  std::array<int, 3> byRole{-1, -1, -1};
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    const ColumnRole role = RoleOfHeaderCell(first[i]);
+    if (role == ColumnRole::None) continue;
+    int& column = byRole[static_cast<int>(role) - 1];
+    if (column < 0) column = static_cast<int>(i);
+  }
+  const int roles = static_cast<int>(std::count_if(byRole.begin(), byRole.end(), [](int c) { return c >= 0; }));
+
+  if (!options.columns.empty()) {
+    const std::vector<std::string_view> items = ColumnItems(options.columns);
+    if (items.size() != 3)
+      return Outcome::UsageError("--columns needs three columns (animal, sire, dam), not \"" + options.columns + "\"");
+    bool byName = false;
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::size_t number = 0;
+      const auto [end, status] = std::from_chars(items[i].data(), items[i].data() + items[i].size(), number);
+      if (!items[i].empty() && status == std::errc() && end == items[i].data() + items[i].size()) {
+        if (number == 0) return Outcome::UsageError("--columns counts columns from 1");
+        choice.columns[i] = number - 1;
+        continue;
+      }
+      byName = true;
+      const std::string wanted = Lower(items[i]);
+      const auto found =
+          std::find_if(first.begin(), first.end(), [&](std::string_view field) { return Lower(field) == wanted; });
+      if (found == first.end())
+        return Outcome::UsageError("column \"" + std::string(items[i]) + "\" is not in the header line (" +
+                                   JoinFields(first) + ")");
+      choice.columns[i] = static_cast<std::size_t>(found - first.begin());
+    }
+    if (byName && options.header == HeaderLine::Absent)
+      return Outcome::UsageError("--columns names header columns, but --no-header says there is no header line");
+    choice.header = byName || options.header == HeaderLine::Present ||
+                    (options.header == HeaderLine::Judged && roles >= 2);
+    return Outcome::Done();
+  }
+
+  choice.header = options.header == HeaderLine::Present || (options.header == HeaderLine::Judged && roles >= 2);
+  if (choice.header && roles >= 2) {
+    if (byRole[1] < 0 || byRole[2] < 0)
+      return Outcome::UsageError("the header line (" + JoinFields(first) + ") names no " +
+                                 (byRole[1] < 0 ? "sire" : "dam") + " column; say which with --columns");
+    if (byRole[0] < 0) {  // the animal is the first column that is no parent's
+      byRole[0] = 0;
+      while (byRole[0] == byRole[1] || byRole[0] == byRole[2]) ++byRole[0];
+    }
+    for (std::size_t i = 0; i < 3; ++i) choice.columns[i] = static_cast<std::size_t>(byRole[i]);
+  }
+  choice.checkLater = options.header == HeaderLine::Judged && !choice.header &&
+                      !PlainlyData(std::vector<std::string_view>(first.begin(), first.begin() + std::min<std::size_t>(3, first.size())), options);
+  return Outcome::Done();
+}
+
+// The columns of `wanted` (header names, or numbers from 1), found in the header line
+// `header` (empty when there is none).
+Outcome ChooseKeptColumns(const std::vector<std::string>& wanted, const std::vector<std::string_view>& header,
+                          std::vector<std::size_t>& columns) {
+  assert(wanted.size() <= MaxKeptColumns);
+  columns.clear();
+  for (const std::string& column : wanted) {
+    std::size_t number = 0;
+    const auto [end, status] = std::from_chars(column.data(), column.data() + column.size(), number);
+    if (status == std::errc() && end == column.data() + column.size() && number > 0) {
+      columns.push_back(number - 1);
+      continue;
+    }
+    const auto found = std::find_if(header.begin(), header.end(),
+                                    [&](std::string_view field) { return Lower(field) == Lower(column); });
+    if (found == header.end())
+      return Outcome::UsageError(header.empty()
+                                     ? "column \"" + column + "\" is named, but the file has no header line"
+                                     : "column \"" + column + "\" is not in the header line (" + JoinFields(header) + ")");
+    columns.push_back(static_cast<std::size_t>(found - header.begin()));
+  }
+  return Outcome::Done();
+}
+
+void KeepFields(PedigreeTable& table, AnimalNumber animal, const std::array<std::string_view, MaxKeptColumns>& fields) {
+  for (std::size_t k = 0; k < table.kept.size(); ++k) {
+    if (table.kept[k].size() <= animal)
+      table.kept[k].resize(std::max<std::size_t>(animal + 1, 2 * table.kept[k].size()));
+    table.kept[k][animal] = fields[k];
+  }
+}
+
+Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findings,
+                 const std::function<void(double)>& progress) {
   const std::string_view text = table.file.Bytes();
-  char delimiter = DetectDelimiter(FirstLine(text));
+  char delimiter = JudgeDelimiter(text);
   if (!options.delimiter.empty()) {
     delimiter = DelimiterNamed(options.delimiter);
-    if (delimiter == 0) {
-      error = "unknown delimiter \"" + options.delimiter + "\" (use \",\", \";\", tab or space)";
-      return false;
-    }
+    if (delimiter == 0)
+      return Outcome::UsageError("--delimiter takes one character, tab or space, not \"" + options.delimiter + "\"");
   }
-  auto IsUnknownCode = [&options](std::string_view field) {
+  table.delimiter = delimiter;
+  table.delimiterJudged = options.delimiter.empty();
+  const std::vector<std::string>& codes = options.unknownCodes;
+  auto isUnknownCode = [&codes](std::string_view field) {
     if (field.empty()) return true;
-    for (const std::string& code : options.unknownCodes)
+    for (const std::string& code : codes)
       if (field == code) return true;
     return false;
   };
@@ -257,8 +331,10 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
   std::vector<std::string_view> fields;
   std::string_view line;
   std::uint32_t number = 0;
-  std::array<std::size_t, 3> columns{0, 1, 2};
+  ColumnChoice choice;
   std::string splitError;
+  std::string firstLine;          // kept while the first line may yet turn out to be a header
+  std::uint32_t firstNumber = 0;
 
   // Lines reach the builder through a short pipeline: a line's index slots are fetched from
   // memory when it is read, the names those slots point to some lines later, and the line is
@@ -267,13 +343,18 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
     std::uint32_t number;
     std::string_view names[3];
     std::uint64_t hashes[3];
+    std::array<std::string_view, MaxKeptColumns> kept;
   };
+  std::vector<std::size_t> keptColumns;
+  table.kept.assign(options.keptColumns.size(), {std::string_view{}});
   constexpr std::size_t Ring = 64, TextLag = 16, AddLag = 32;
   std::array<PendingLine, Ring> ring{};
   std::size_t read = 0, added = 0;
   auto addOldest = [&] {
     const PendingLine& pending = ring[added++ % Ring];
-    builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+    const AnimalNumber animal =
+        builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
+    if (animal != UnknownParent) KeepFields(table, animal, pending.kept);
   };
   auto push = [&](PendingLine& pending) {
     for (int f = 0; f < 3; ++f) {
@@ -295,29 +376,35 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       progress(static_cast<double>(line.data() - text.data()) / static_cast<double>(text.size()));
     const bool readable = lines.Split(line, fields, table.ownedNames, splitError);
     if (!readable) fields.clear();
-    if (first) {
-      first = false;
-      bool needsHeader = false;
-      if (!ChooseColumns(options.columns, fields, columns, needsHeader, error)) return false;
-      if (needsHeader && (options.header == HeaderLine::Absent)) {
-        error = "--columns names header columns, but --no-header says there is no header line";
-        return false;
+    if (std::exchange(first, false)) {
+      if (Outcome chosen = ChooseColumns(options, fields, choice); !chosen.IsDone()) return chosen;
+      table.columns = choice.columns;
+      if (Outcome kept = ChooseKeptColumns(options.keptColumns, choice.header ? fields : std::vector<std::string_view>{},
+                                           keptColumns);
+          !kept.IsDone())
+        return kept;
+      if (choice.header) {
+        table.headerLine = number;
+        continue;
       }
-      if (needsHeader || (!(options.header == HeaderLine::Absent) && LooksLikeHeader(fields, columns))) continue;
+      if (choice.checkLater) {
+        firstLine = line;
+        firstNumber = number;
+      }
     }
     if (!readable) {
       findings.Add(Problem::UnreadableLine, number, [&] { return splitError; });
       continue;
     }
-    const std::size_t needed = 1 + *std::max_element(columns.begin(), columns.end());
+    const std::size_t needed = 1 + *std::max_element(choice.columns.begin(), choice.columns.end());
     if (fields.size() < needed) {
       findings.Add(Problem::UnreadableLine, number, [&] {
         return "expected " + std::to_string(needed) + " fields, found " + std::to_string(fields.size());
       });
       continue;
     }
-    PendingLine pending{number, {fields[columns[0]], fields[columns[1]], fields[columns[2]]}, {}};
-    if (IsUnknownCode(pending.names[0])) {
+    PendingLine pending{number, {fields[choice.columns[0]], fields[choice.columns[1]], fields[choice.columns[2]]}, {}, {}};
+    if (isUnknownCode(pending.names[0])) {
       findings.Add(Problem::UnreadableLine, number, [&] {
         return pending.names[0].empty()
                    ? std::string("the animal's name is empty")
@@ -331,37 +418,60 @@ bool ReadText(PedigreeTable& table, const ReadOptions& options, Findings& findin
       continue;
     }
     for (int f = 1; f < 3; ++f)
-      if (IsUnknownCode(pending.names[f])) pending.names[f] = {};
+      if (isUnknownCode(pending.names[f])) pending.names[f] = {};
+    for (std::size_t k = 0; k < keptColumns.size(); ++k)
+      if (keptColumns[k] < fields.size()) pending.kept[k] = fields[keptColumns[k]];
     push(pending);
   }
   while (added < read) addOldest();
-  builder.Finish();
-  return true;
+
+  if (!firstLine.empty() && !table.inputOrder.empty()) {
+    // A first line of three plain words is data when its animal is a parent of a later line
+    // or one of its parents has a line of its own; else it may well be a header.
+    const AnimalNumber animal = table.inputOrder.front();
+    const bool parent = (table.flags[animal] & (PedigreeTable::UsedAsSire | PedigreeTable::UsedAsDam)) != 0;
+    const AnimalNumber sire = table.parents.sire[animal], dam = table.parents.dam[animal];
+    const bool linked = (sire != UnknownParent && table.HasOwnLine(sire)) || (dam != UnknownParent && table.HasOwnLine(dam));
+    if (table.line[animal] == firstNumber && !parent && !linked)
+      return Outcome::UsageError("line " + std::to_string(firstNumber) + " of " + table.source + " (\"" + firstLine +
+                                 "\") may be a header or an animal; say which with --header or --no-header");
+  }
+  builder.Finish(options);
+  for (auto& column : table.kept) column.resize(table.Count() + 1);
+  return Outcome::Done();
 }
 
 }  // namespace
 
+std::string DelimiterNote(const PedigreeTable& table) {
+  if (!table.delimiterJudged || table.delimiter == ',') return {};
+  return Escaped(table.source) + ": fields taken as separated by " + DelimiterName(table.delimiter) +
+         " (--delimiter chooses another)\n";
+}
+
 std::string PedigreeReadingHelp() {
   std::string text = "Unknown parents: an empty field, or one of the codes";
   for (const std::string& code : DefaultUnknownCodes) text += " " + code;
-  text += " (--unknown chooses others).\nHeader words, in any case and column order: animal";
-  for (std::string_view word : AnimalHeaders) text += " " + std::string(word);
-  for (std::string_view word : SireHeaders) text += " " + std::string(word);
-  for (std::string_view word : DamHeaders) text += " " + std::string(word);
-  return text + ".";
+  return text + " (--unknown \"*,-9\" chooses others).\n" + HeaderWordsHelp() +
+         "\nA first line that is neither plainly a header nor plainly data is refused: say --header or --no-header.";
 }
 
 Outcome ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
                      const std::function<void(double)>& progress) {
-  table.source = path;
-  std::string error;
-  if (!table.file.Open(path, error)) return Outcome::Failure(error);
+  table.source = path == "-" ? "standard input" : path;
+  if (Outcome opened = table.file.Open(path); !opened.IsDone()) return opened;
   if (IsPedigreeFile(path, table.file.Bytes())) {
-    ReadRecords(table, findings);
-    return Outcome::Done();
+    if (!options.keptColumns.empty())
+      return Outcome::UsageError(table.source + " is a pedigree file of records, which hold no column " +
+                                 options.keptColumns.front());
+    return ReadPedigreeRecords(table, findings);
   }
-  if (!ReadText(table, options, findings, error, progress)) return Outcome::UsageError(error);
-  return Outcome::Done();
+  ReadOptions trimmed = options;  // "--unknown '*, -9'" means * and -9
+  for (std::string& code : trimmed.unknownCodes) {
+    code.erase(0, code.find_first_not_of(' '));
+    code.erase(code.find_last_not_of(' ') + 1);
+  }
+  return ReadText(table, trimmed, findings, progress);
 }
 
 }  // namespace inbreed::batch

@@ -25,7 +25,14 @@ struct ReadOptions {
   std::string delimiter;  // one character, "tab" or "space"; empty: judged from the first lines
   HeaderLine header = HeaderLine::Judged;
   std::vector<std::string> unknownCodes = DefaultUnknownCodes;
+  // Further columns (header names, or numbers from 1) whose text each animal's line keeps,
+  // in PedigreeTable::kept; at most MaxKeptColumns.
+  std::vector<std::string> keptColumns;
 };
+
+// "SOURCE: fields separated by semicolons" and a line end, when the delimiter was judged
+// and is not a comma; else empty.
+std::string DelimiterNote(const PedigreeTable& table);
 
 // For --help: the unknown-parent codes and the header words that are recognised.
 std::string PedigreeReadingHelp();

@@ -30,8 +30,10 @@ void Permute(std::vector<T>& values, const std::vector<AnimalNumber>& order) {
   values.swap(sorted);
 }
 
-// "B (line 7), sire of A" style text for each step of a loop.
+// "E is its own ancestor: F (line 9) is sire of E (line 8), ..." for each step of a loop, the
+// first MaxStepsNamed of them for a long loop, which also gets its length.
 std::string DescribeLoop(const PedigreeTable& table, const std::vector<std::uint32_t>& loop) {
+  constexpr std::size_t MaxStepsNamed = 20;
   auto named = [&](AnimalNumber animal) {
     return std::string(table.name[animal]) + " (" + std::string(table.lineWord) + " " +
            std::to_string(table.line[animal]) + ")";
@@ -41,13 +43,16 @@ std::string DescribeLoop(const PedigreeTable& table, const std::vector<std::uint
     const bool dam = table.parents.dam[offspring] == parent;
     return sire && dam ? "sire and dam" : sire ? "sire" : "dam";
   };
-  std::string text = std::string(table.name[loop[0]]) + " is its own ancestor: ";
-  for (std::size_t i = 0; i < loop.size(); ++i) {
+  std::string text = std::string(table.name[loop[0]]) + " is its own ancestor";
+  if (loop.size() > MaxStepsNamed) text += " through " + std::to_string(loop.size()) + " animals";
+  text += ": ";
+  for (std::size_t i = 0; i < std::min(loop.size(), MaxStepsNamed); ++i) {
     const AnimalNumber offspring = loop[i];
     const AnimalNumber parent = loop[(i + 1) % loop.size()];
     if (i > 0) text += ", ";
     text += named(parent) + " is " + role(parent, offspring) + " of " + named(offspring);
   }
+  if (loop.size() > MaxStepsNamed) text += ", ...";
   return text;
 }
 
@@ -74,6 +79,7 @@ bool SortByAncestry(PedigreeTable& table, Findings& findings) {
   Permute(table.name, order);
   Permute(table.line, order);
   Permute(table.flags, order);
+  for (auto& column : table.kept) Permute(column, order);
   for (auto* parent : {&table.parents.sire, &table.parents.dam}) {
     Permute(*parent, order);
     for (AnimalNumber& number : *parent) number = position[number];

@@ -2,6 +2,7 @@
 // of the lines in input order, and the parents named without a line of their own.
 #pragma once
 
+#include <array>
 #include <cassert>
 #include <cstdint>
 #include <deque>
@@ -10,10 +11,12 @@
 #include <vector>
 
 #include "batch/Findings.h"
-#include "batch/MappedFile.h"
+#include "batch/InputBytes.h"
 #include "batch/engine/SortedPedigree.h"
 
 namespace inbreed::batch {
+
+constexpr std::size_t MaxKeptColumns = 4;
 
 struct PedigreeTable {
   enum Flag : std::uint8_t {
@@ -23,10 +26,14 @@ struct PedigreeTable {
     FirstNamedAsDam = 8,  // while the animal has no line yet: its first mention was as a dam
   };
 
-  std::string source;              // the file name, for messages
+  std::string source;                  // the file name, for messages
   std::string_view lineWord = "line";  // "record" for pedigree files
-  MappedFile file;                 // the input text that the names point into
-  std::deque<std::string> ownedNames;  // names that are not verbatim in the input text
+  char delimiter = 0;                  // of delimited text; 0 for pedigree files
+  bool delimiterJudged = false;        // judged from the text rather than given
+  std::array<std::size_t, 3> columns{0, 1, 2};  // of the animal, sire and dam in delimited text
+  std::uint32_t headerLine = 0;        // the header's line number; 0: none
+  InputBytes file;                     // the input that the names point into
+  std::deque<std::string> ownedNames;  // names that are not verbatim in the input: quoted fields with doubled quotes
 
   // Entry 0 is the unknown parent. Once SortByAncestry has run, every parent is numbered
   // before its offspring.
@@ -35,6 +42,9 @@ struct PedigreeTable {
   std::vector<std::uint32_t> line{0};  // the animal's own line, or the line that first names it
   std::vector<std::uint8_t> flags{0};
   std::vector<AnimalNumber> inputOrder;  // the animal of each accepted line, in line order
+  // For each column of ReadOptions::keptColumns, its text on each animal's line (n + 1
+  // entries; empty for an animal without a line of its own or a line without that field).
+  std::vector<std::vector<std::string_view>> kept;
 
   AnimalNumber Count() const { return parents.Count(); }
   bool HasOwnLine(AnimalNumber animal) const {

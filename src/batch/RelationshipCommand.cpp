@@ -3,13 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <memory>
 #include <utility>
 
 #include "batch/BatchCommands.h"
-#include "batch/DelimitedText.h"
-#include "batch/MappedFile.h"
+#include "batch/ListFile.h"
 #include "batch/NameIndex.h"
 #include "batch/PedigreeJob.h"
 #include "batch/engine/RelationshipColumns.h"
@@ -26,38 +24,25 @@ struct Pair {
   AnimalNumber animal, other;
 };
 
-// Reads the pairs file; a first line that does not name two animals of the pedigree is a header.
+// Reads the pairs file: two animals of the pedigree on each line.
 Outcome ReadPairs(const std::string& path, const NameIndex& index, bool quiet, std::vector<Pair>& pairs) {
-  MappedFile file;
-  std::string error;
-  if (!file.Open(path, error)) return Outcome::Failure(error);
-  DelimitedText lines(file.Bytes(), DetectDelimiter(FirstLine(file.Bytes())));
   Findings findings(MessagesPerProblem);
-  std::vector<std::string_view> fields;
-  std::deque<std::string> decoded;
-  std::string_view line;
-  std::uint32_t number = 0;
-  bool first = true;
-  while (lines.NextLine(line, number)) {
-    const bool firstLine = std::exchange(first, false);
-    if (!lines.Split(line, fields, decoded, error)) {
-      findings.Add(Problem::UnreadableLine, number, [&] { return error; });
-      continue;
-    }
+  Outcome read = ReadListFile(path, Problem::UnreadableLine, findings,
+                              [&](std::uint32_t number, const std::vector<std::string_view>& fields) {
     if (fields.size() < 2) {
       findings.Add(Problem::UnreadableLine, number, [&] { return std::string("expected two animals"); });
-      continue;
+      return;
     }
     const AnimalNumber animal = index.Find(fields[0]), other = index.Find(fields[1]);
     if (animal != UnknownParent && other != UnknownParent) {
       pairs.push_back({animal, other});
-      continue;
+      return;
     }
-    if (firstLine) continue;
     findings.Add(Problem::UnreadableLine, number, [&] {
       return "animal " + std::string(animal == UnknownParent ? fields[0] : fields[1]) + " is not in the pedigree";
     });
-  }
+  });
+  if (!read.IsDone()) return read;
   std::fputs(findings.Text(path, "line", !quiet).c_str(), stderr);
   if (findings.HasErrors()) return Outcome::PedigreeError(path + " has errors");
   return Outcome::Done();

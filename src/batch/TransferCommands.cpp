@@ -11,23 +11,32 @@
 
 #include "batch/BatchCommands.h"
 #include "batch/CsvWriter.h"
-#include "batch/MappedFile.h"
+#include "batch/InputBytes.h"
 #include "batch/NameIndex.h"
 #include "batch/PedigreeJob.h"
+#include "batch/RecordReading.h"
 #include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed::batch {
 
 namespace {
 
+// NAME.INB for NAME, and for a NAME that ends in .inb in any letter case, so that the
+// interactive program, which lists and opens *.INB, finds the file.
 std::string PedigreeFileName(const std::string& name) {
   const std::size_t size = PedigreeExtension.size();
   if (name.size() >= size) {
     std::string ending = name.substr(name.size() - size);
     for (char& c : ending) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ending == PedigreeExtension) return name;
+    if (ending == PedigreeExtension) return name.substr(0, name.size() - size) + std::string(PedigreeExtension);
   }
   return name + std::string(PedigreeExtension);
+}
+
+bool NamesNoFile(const std::string& name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string base = slash == std::string::npos ? name : name.substr(slash + 1);
+  return base.empty() || PedigreeFileName(base) == PedigreeExtension;
 }
 
 bool Printable(std::string_view name) {
@@ -81,7 +90,7 @@ struct ImportJob {
 };
 
 Outcome RunImport(ImportJob& job) {
-  if (job.name.empty()) return Outcome::UsageError("the name of the pedigree file is empty");
+  if (NamesNoFile(job.name)) return Outcome::UsageError("the name of the pedigree file is empty");
   job.options.output = PedigreeFileName(job.name);
   struct stat info {};
   if (!job.overwrite && stat(job.options.output.c_str(), &info) == 0)
@@ -114,8 +123,14 @@ Outcome RunImport(ImportJob& job) {
 Outcome RunExport(const PedigreeOptions& options) {
   OutputFile output;
   if (Outcome opened = output.Open(options.output, options.Inputs()); !opened.IsDone()) return opened;
-  MappedFile file;
-  if (std::string error; !file.Open(options.path, error)) return Outcome::Failure(error);
+  InputBytes file;
+  if (Outcome opened = file.Open(options.path); !opened.IsDone()) return opened;
+  if (!IsPedigreeFile(options.path, file.Bytes()))
+    return Outcome::UsageError(options.path + " is not a pedigree file of records; export reads NAME.INB");
+  if (!file.Bytes().empty() && !PedigreeRecordsReadable(file.Bytes()))
+    return Outcome::PedigreeError(options.path + " is not a pedigree file: its first record does not hold the record number 1");
+  if (const std::string partial = PartialRecordMessage(file.Bytes().size()); !partial.empty())
+    return Outcome::PedigreeError(options.path + ": " + partial);
   CsvWriter out(output);
   out.Line({"animal", "sire", "dam"});
   const std::string_view bytes = file.Bytes();

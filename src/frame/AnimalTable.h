@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <string>
 
 namespace inbreed {
@@ -16,7 +17,10 @@ struct AnimalTable {
   std::array<float, MaxAnimals + 1> dam{};
 
   // The animals every loop runs over: 1 to the count, so a trailing partial record is never used.
-  int Animals() const { return static_cast<int>(count); }
+  int Animals() const {
+    assert(count >= 0 && count < MaxAnimals + 1);
+    return static_cast<int>(count);
+  }
 };
 
 }  // namespace inbreed

@@ -19,7 +19,6 @@ enum class TrapPlace {
 class ErrorTrap {
  public:
   void Install() { installed_ = true; }
-  bool installed() const { return installed_; }
 
   // Takes a failure caught at `place`. Returns when the routine resumes at that place's resume
   // point; otherwise writes the error report and ends the program (throws ProgramEnd).

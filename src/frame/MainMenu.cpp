@@ -1,6 +1,8 @@
 // The menu screen and the dispatch of the typed choice.
 #include "frame/MainMenu.h"
 
+#include <cassert>
+
 #include "frame/Program.h"
 #include "services/Numbers.h"
 
@@ -58,6 +60,7 @@ void MainMenu(Program& program, const MenuRoutines& routines) {
         program.console.ClearScreen();
         AtPlace("MainMenu", [&] { program.EndProgram(); });
       }
+      assert(routine >= 1 && routine <= static_cast<std::int64_t>(routines.size()));
       const MenuRoutine& chosen = routines[routine - 1];
       AtPlace(chosen.name, [&] { chosen.run(program); });
     } catch (const ServiceError& error) {

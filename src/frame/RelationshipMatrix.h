@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 
 #include "frame/AnimalTable.h"
 
@@ -10,8 +11,14 @@ namespace inbreed {
 struct RelationshipMatrix {
   static constexpr int Size = AnimalTable::MaxAnimals + 1;
 
-  float& operator()(int x, int y) { return values[x][y]; }
-  float operator()(int x, int y) const { return values[x][y]; }
+  float& operator()(int x, int y) {
+    assert(x >= 0 && x < Size && y >= 0 && y < Size);
+    return values[x][y];
+  }
+  float operator()(int x, int y) const {
+    assert(x >= 0 && x < Size && y >= 0 && y < Size);
+    return values[x][y];
+  }
 
   std::array<std::array<float, Size>, Size> values{};
 };

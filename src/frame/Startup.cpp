@@ -1,6 +1,7 @@
 // Wiring the services together for a run of the menu, and the orderly end of every run.
 #include "frame/Startup.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <memory>
 
+#include "frame/ErrorTrap.h"
 #include "frame/MainMenu.h"
 #include "frame/Program.h"
 #include "services/CursesTerminal.h"
@@ -27,33 +29,64 @@ std::string PrinterDestination(const std::string& option) {
 }
 
 namespace {
+
 void DumpScreen(const Screen& screen, const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   for (int line = 1; line <= Screen::Lines; ++line) out << screen.LineText(line) << '\n';
   if (!out) std::cerr << "inbreed: cannot write the screen to " << path << "\n";
 }
+
+
+// A path given on the command line, taken from the folder the program started in.
+std::string FromStartingFolder(const std::string& path) {
+  return path.empty() ? path : std::filesystem::absolute(path).string();
+}
+
 }  // namespace
 
 int RunInteractive(const StartupOptions& options, const MenuRoutines& routines) {
-  std::string dumpPath = options.dumpScreen.empty() ? "" : std::filesystem::absolute(options.dumpScreen).string();
-  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    std::cerr << "inbreed: cannot work in " << options.directory << ": " << std::strerror(errno) << "\n";
+  // Every relative path of the options means what it meant where the user typed it, --dir or not.
+  const std::string startingFolder = std::filesystem::current_path().string();
+  const std::string dumpPath = FromStartingFolder(options.dumpScreen);
+  std::string printerDestination = PrinterDestination(options.printer);
+  if (!options.printer.empty() && printerDestination[0] != '|')
+    printerDestination = FromStartingFolder(printerDestination);
+  // A start-up that fails still leaves the dump it promised: the screen as it stands, empty.
+  auto failedStart = [&](const std::string& message) {
+    std::cerr << message << "\n";
+    if (!dumpPath.empty()) DumpScreen(Screen(), dumpPath);
     return 1;
-  }
+  };
+  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0)
+    return failedStart("inbreed: cannot work in " + options.directory + ": " + std::strerror(errno));
   SignalWatch signals;
   std::unique_ptr<Terminal> terminal;
-  if (options.lineMode || !::isatty(STDIN_FILENO)) {
+  bool lineMode = options.lineMode || !::isatty(STDIN_FILENO);
+  int screenFd = STDOUT_FILENO;
+  struct ControllingTerminal {
+    int fd = -1;
+    ~ControllingTerminal() {
+      if (fd >= 0) ::close(fd);
+    }
+  } controlling;
+  if (!lineMode && !::isatty(STDOUT_FILENO)) {
+    // Output redirected from a terminal: the screen goes to the controlling terminal, and
+    // without one the program runs in line mode.
+    controlling.fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (controlling.fd < 0) lineMode = true;
+    else screenFd = controlling.fd;
+  }
+  if (lineMode) {
     terminal = std::make_unique<LineTerminal>(STDIN_FILENO, STDOUT_FILENO, &signals);
   } else {
     try {
-      terminal = std::make_unique<CursesTerminal>(&signals);
-    } catch (const TerminalTooSmall& error) {
-      std::cerr << error.what() << "\n";
-      return 1;
+      terminal = std::make_unique<CursesTerminal>(&signals, STDIN_FILENO, screenFd);
+    } catch (const std::runtime_error& error) {  // too small, or cannot move the cursor
+      return failedStart(error.what());
     }
   }
   Console console(*terminal);
-  DevicePrinterSink printerSink(PrinterDestination(options.printer));
+  DevicePrinterSink printerSink(printerDestination, 5000, options.printer.empty() ? std::string() : startingFolder);
   Printer printer(printerSink);
   PosixFileSystem fileSystem;
   RecordFiles files(fileSystem);
@@ -70,6 +103,17 @@ int RunInteractive(const StartupOptions& options, const MenuRoutines& routines) 
   } catch (const InputEnded&) {
     status = 3;
     inputEnded = true;
+  }
+  try {
+    // A printout the printer command never took is reported, not lost silently.
+    AtPlace("EndProgram", [&] { printerSink.Finish(); });
+  } catch (const ServiceError& error) {
+    try {
+      ErrorReport(error, console);
+    } catch (const ProgramEnd& end) {
+      if (status == 0) status = end.status;
+      report += (report.empty() ? "" : "\n") + end.report;
+    }
   }
   try {
     files.CloseAllFiles();

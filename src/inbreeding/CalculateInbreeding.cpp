@@ -35,7 +35,7 @@ void RunReports(Program& program) {
 void CalculateInbreeding(Program& program) {
   do {
     ShowTitle(program.console);
-    PedigreeFields fields = OpenPedigreeFile(program);
+    PedigreeFields fields = OpenPedigreeFile(program, PedigreeUse::Reading);
     if (!LoadPedigree(program, fields)) return;
     BuildRelationshipMatrix(program);
     RunReports(program);

@@ -2,7 +2,7 @@
 // after every 20 lines on the screen and an optional printed copy ended by a form feed.
 #include "frame/Program.h"
 #include "inbreeding/Answers.h"
-#include "inbreeding/CoefficientOfRelationship.h"
+#include "inbreeding/CoefficientFromDiagonals.h"
 #include "inbreeding/InbreedingStages.h"
 #include "inbreeding/NumberPiece.h"
 
@@ -34,7 +34,7 @@ bool ChosenAnimalScreen(Program& program, int chosen) {
     }
     int linesSincePause = 0;
     for (int j = 1; j <= animals.Animals(); ++j) {
-      const float coefficient = CoefficientOfRelationship(matrix(j, chosen), matrix(j, j), matrix(chosen, chosen));
+      const float coefficient = CoefficientFromDiagonals(matrix(j, chosen), matrix(j, j), matrix(chosen, chosen));
       FormatCursor screenLine("\\                   \\     ##.####");
       console.PrintText(screenLine.FormatText(animals.name[j]));
       console.PrintText(NumberPiece(screenLine, coefficient));

@@ -1,6 +1,8 @@
 // The tabular method: diagonal from the parents' relationship, then column and row of each animal.
 #include "inbreeding/ComputeRelationshipMatrix.h"
 
+#include <cassert>
+
 namespace inbreed {
 
 namespace {
@@ -8,6 +10,7 @@ namespace {
 // descend from itself, and reading its own elements before they are written would give stale values.
 int KnownParent(float parent, int animal) {
   int number = static_cast<int>(parent);
+  assert(number >= 0 && number <= animal);  // parents are found among the animals read before
   return number == animal ? 0 : number;
 }
 }  // namespace

@@ -1,6 +1,6 @@
 // ConvertToCoefficients: every off-diagonal element among the animals divided once by the root of its
 // two diagonals; the diagonal and the unknown parent's row and column stay.
-#include "inbreeding/CoefficientOfRelationship.h"
+#include "inbreeding/CoefficientFromDiagonals.h"
 #include "inbreeding/InbreedingStages.h"
 
 namespace inbreed {
@@ -9,7 +9,7 @@ void ConvertToCoefficients(const AnimalTable& animals, RelationshipMatrix& matri
   const int count = animals.Animals();
   for (int i = 1; i <= count; ++i)
     for (int j = 1; j <= count; ++j)
-      if (j != i) matrix(j, i) = CoefficientOfRelationship(matrix(j, i), matrix(j, j), matrix(i, i));
+      if (j != i) matrix(j, i) = CoefficientFromDiagonals(matrix(j, i), matrix(j, j), matrix(i, i));
 }
 
 }  // namespace inbreed

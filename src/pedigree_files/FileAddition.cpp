@@ -13,7 +13,7 @@ void FileAddition(Program& program) {
   console.PrintText("F I L E   A D D I T I O N   R O U T I N E ");
   console.NewLine();
   console.NewLine();
-  PedigreeFields fields = OpenPedigreeFile(program);
+  PedigreeFields fields = OpenPedigreeFile(program, PedigreeUse::Changing);
 
   // The position after the last record. A file whose length is not a multiple of 70 gets its first
   // new record where that position rounds to, and every later one right behind it: counting on from

@@ -15,7 +15,7 @@ void FileCompression(Program& program) {
   console.NewLine();
   console.NewLine();
   for (;;) {
-    PedigreeFields pedigree = OpenPedigreeFile(program);
+    PedigreeFields pedigree = OpenPedigreeFile(program, PedigreeUse::Rebuilding, "FileCompression");
     PedigreeRebuild rebuild(program, pedigree, "FileCompression");
     // Compared exactly with the positions: 0, a fraction or a position past the end removes nothing.
     float deletion = console.AskNumber("WHICH RECORD DO YOU WISH TO DELETE");

@@ -51,7 +51,7 @@ void FileCorrection(Program& program) {
   console.PrintText("F I L E   C O R R E C T I O N   R O U T I N E ");
   console.NewLine();
   console.NewLine();
-  PedigreeFields pedigree = OpenPedigreeFile(program);
+  PedigreeFields pedigree = OpenPedigreeFile(program, PedigreeUse::Changing);
   for (;;) {
     console.ClearScreen();
     float record = console.AskNumber("WHAT IS THE RECORD NUMBER THAT YOU WISH TO CHANGE");

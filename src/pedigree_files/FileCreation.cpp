@@ -19,7 +19,7 @@ void FileCreation(Program& program) {
   console.PrintText("F I L E   C R E A T I O N   R O U T I N E ");
   console.NewLine();
   console.NewLine();
-  PedigreeFields fields = OpenPedigreeFile(program);
+  PedigreeFields fields = OpenPedigreeFile(program, PedigreeUse::Changing);
 
   // The instruction stands on line 13; a file list long enough to reach that line would have
   // the name question overwritten, so then the instruction follows on the line after the answer.

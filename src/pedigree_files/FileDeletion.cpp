@@ -1,6 +1,7 @@
 // FileDeletion: deleting whole pedigree files by name (wildcards allowed) after a confirmation.
 #include "frame/Program.h"
 #include "pedigree_files/MaintenanceRoutines.h"
+#include "pedigree_files/OpenPedigreeFile.h"
 #include "pedigree_files/PedigreeFields.h"
 
 namespace inbreed {
@@ -13,7 +14,8 @@ void FileDeletion(Program& program) {
     console.PrintText("F I L E   D E L E T I O N   R O U T I N E ");
     console.NewLine();
     console.NewLine();
-    std::string name = console.AskText("WHAT IS THE FILE YOU WISH TO DELETE") + std::string(PedigreeExtension);
+    std::string name =
+        TypedFileName(console.AskText("WHAT IS THE FILE YOU WISH TO DELETE")) + std::string(PedigreeExtension);
     console.PrintText("DELETE ");
     console.PrintText(name);
     console.PrintText("    (Y/N)");
@@ -21,7 +23,11 @@ void FileDeletion(Program& program) {
     std::string confirmation = console.AskText("");
     if (confirmation == "Y" || confirmation == "y") {
       try {
-        AtPlace("FileDeletion", [&] { program.files.DeleteFiles(name); });
+        if (!AtPlace("FileDeletion", [&] { return program.files.DeleteFiles(name); })) {
+          console.Beep();
+          console.PrintText("THIS FILE IS IN USE BY ANOTHER PROGRAM.");
+          console.NewLine();
+        }
       } catch (const ServiceError& error) {
         // A name that matches no file: the trap says so, and the question for another file follows.
         program.trap.Take(error, TrapPlace::DeleteDataFile, console);

@@ -16,7 +16,7 @@ void FileExpansion(Program& program) {
   console.NewLine();
   console.NewLine();
   for (;;) {
-    PedigreeFields pedigree = OpenPedigreeFile(program);
+    PedigreeFields pedigree = OpenPedigreeFile(program, PedigreeUse::Rebuilding, "FileExpansion");
     PedigreeRebuild rebuild(program, pedigree, "FileExpansion");
     // Compared exactly with the positions: the names are asked only when the copy reaches it.
     float insertion = console.AskNumber("WHAT IS THE RECORD AFTER THE PLACE THAT YOU WISH TO INSERT ");

@@ -54,7 +54,7 @@ void FileHardcopy(Program& program) {
     console.PrintText(Console::CharText(DownArrow));
     console.NewLine();
     console.NewLine();
-    PedigreeFields fields = OpenPedigreeFile(program);
+    PedigreeFields fields = OpenPedigreeFile(program, PedigreeUse::Reading);
     ListPedigreeFile(program, fields);
     program.files.CloseFile(PedigreeFile);
     std::string answer = console.AskText("DO YOU WISH TO LIST ANOTHER PROGRAM (Y/N)");

@@ -1,7 +1,9 @@
-// The safe rebuild of a pedigree file through TEMP: empty TEMP, copy, flush, close, atomic rename.
+// The safe rebuild of a pedigree file through TEMP: empty TEMP, copy, flush, atomic rename, close.
 // The pedigree file itself is never deleted or written; only the rename replaces it, and it renames
 // onto the one opened name, so a wildcard in that name cannot reach any other file.
 #include "pedigree_files/PedigreeRebuild.h"
+
+#include <cassert>
 
 #include "frame/Program.h"
 #include "services/ServiceError.h"
@@ -14,21 +16,38 @@ void PedigreeRebuild::At(const std::string& step, Step&& run) {
   AtPlace(place.c_str(), run);
 }
 
+bool TakeWorkFile(Program& program, const char* routine) {
+  RecordFiles& files = program.files;
+  const std::string workName(WorkFileName);
+  const std::string placePrefix = std::string(routine) + " ";
+  bool free = AtPlace((placePrefix + "removing the old " + workName).c_str(), [&] {
+    // A TEMP left by a run that ended early must not lend its records to the new file; one that
+    // another copy of the program is writing is not touched.
+    if (!files.OpenLockedRecordFile(WorkFile, workName, PedigreeRecord::Length, FileLock::Exclusive)) return false;
+    files.fileSystem().Remove(workName);
+    files.CloseFile(WorkFile);
+    return true;
+  });
+  if (!free) return false;
+  return AtPlace((placePrefix + "opening " + workName).c_str(), [&] {
+    return files.OpenLockedRecordFile(WorkFile, workName, PedigreeRecord::Length, FileLock::Exclusive);
+  });
+}
+
 PedigreeRebuild::PedigreeRebuild(Program& program, const PedigreeFields& pedigree, std::string routine)
     : program_(program), pedigree_(pedigree), routine_(std::move(routine)) {
-  const std::string workName(WorkFileName);
-  At("removing the old " + workName, [&] {
-    // A TEMP left by a run that ended early must not lend its records to the new file.
-    try {
-      program_.files.fileSystem().Remove(workName);
-    } catch (const ServiceError& error) {
-      if (error.number != Error::FileNotFound) throw;
-    }
-  });
-  At("opening " + workName, [&] {
-    program_.files.OpenRecordFile(WorkFile, workName, PedigreeRecord::Length);
-    work_ = MapPedigreeFields(program_.files, WorkFile);
-  });
+  assert(program_.files.IsOpen(WorkFile));
+  work_ = MapPedigreeFields(program_.files, WorkFile);
+}
+
+PedigreeRebuild::~PedigreeRebuild() {
+  if (replaced_) return;
+  RecordFiles& files = program_.files;
+  try {
+    if (files.IsOpen(WorkFile) && files.StillNamed(WorkFile)) files.fileSystem().Remove(std::string(WorkFileName));
+  } catch (const ServiceError&) {
+    // The failure that ended the rebuild is the one reported; a TEMP left here goes at the next rebuild.
+  }
 }
 
 std::int64_t PedigreeRebuild::RecordLimit() {
@@ -58,10 +77,19 @@ void PedigreeRebuild::CopyPedigreeRecord() {
 void PedigreeRebuild::ReplacePedigreeFile() {
   RecordFiles& files = program_.files;
   const std::string workName(WorkFileName);
+  const std::string& pedigreeName = program_.state.pedigreeFileName;
   At("flushing " + workName, [&] { files.FlushFile(WorkFile); });
+  At("checking " + workName, [&] {
+    // Whatever now stands under the name TEMP is not what was written: the pedigree stays as it is.
+    if (!files.StillNamed(WorkFile)) throw ServiceError(Error::InternalError);
+  });
+  At("replacing " + pedigreeName + " by " + workName, [&] {
+    files.CopyModeAndGroup(PedigreeFile, WorkFile);
+    files.ReplaceFile(workName, pedigreeName);
+    replaced_ = true;
+  });
+  // Closed only now, so that both locks last until the new file stands under the pedigree's name.
   At("closing the files", [&] { files.CloseAllFiles(); });
-  At("replacing " + program_.state.pedigreeFileName + " by " + workName,
-     [&] { files.ReplaceFile(workName, program_.state.pedigreeFileName); });
 }
 
 }  // namespace inbreed

@@ -1,6 +1,7 @@
 // Rebuilding a pedigree file through the work file TEMP: the new contents are written to TEMP,
 // flushed to disk and renamed over the pedigree file in one atomic step, so that at every moment
-// the pedigree's name holds either the old file or the new one, whole.
+// the pedigree's name holds either the old file or the new one, whole. Both files stay locked
+// against other copies of the program until the new file stands under the pedigree's name.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +14,21 @@ namespace inbreed {
 
 struct Program;
 
+// Takes TEMP for a rebuild by the routine named `routine`: a TEMP left by an earlier run is removed
+// (unless another copy of the program holds it: false), then a new, empty TEMP is opened and
+// locked as file 2. Failures name the routine and the step.
+bool TakeWorkFile(Program& program, const char* routine);
+
 class PedigreeRebuild {
  public:
-  // Starts a rebuild of the pedigree file open as file 1 (with `pedigree` its fields) for the
-  // routine named `routine`: a TEMP left by an earlier run is removed, then a new, empty TEMP is
-  // opened as file 2. Failures name the routine and the step.
+  // Starts a rebuild of the pedigree file open as file 1 (with `pedigree` its fields) into TEMP,
+  // which TakeWorkFile has opened as file 2, for the routine named `routine`.
   PedigreeRebuild(Program& program, const PedigreeFields& pedigree, std::string routine);
+  // A rebuild that did not replace the pedigree file removes its TEMP: a failed or abandoned copy
+  // leaves no partial file taking the disk's space.
+  ~PedigreeRebuild();
+  PedigreeRebuild(const PedigreeRebuild&) = delete;
+  PedigreeRebuild& operator=(const PedigreeRebuild&) = delete;
 
   // The number of whole records of the pedigree file; a partial record at its end does not count.
   std::int64_t RecordLimit();
@@ -28,7 +38,9 @@ class PedigreeRebuild {
   void WriteRecord(std::string_view animal, std::string_view sire, std::string_view dam);
   // Writes the names of the record last read from the pedigree file as the next record of TEMP.
   void CopyPedigreeRecord();
-  // Flushes TEMP to disk, closes both files and renames TEMP over the pedigree file.
+  // Flushes TEMP to disk, checks that TEMP is still the file written, gives it the pedigree file's
+  // mode and group, renames it over the pedigree file (over a link's target, for a link) and
+  // closes both files.
   void ReplacePedigreeFile();
 
  private:
@@ -40,6 +52,7 @@ class PedigreeRebuild {
   PedigreeFields work_;
   std::string routine_;
   float outputCount_ = 0;
+  bool replaced_ = false;
 };
 
 }  // namespace inbreed

@@ -31,7 +31,6 @@ void Console::MoveCursor(int line, int column) {
 }
 
 void Console::Beep() {
-  ++beeps_;
   terminal_.Beep();
 }
 

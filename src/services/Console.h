@@ -32,7 +32,6 @@ class Console {
 
   const Screen& screen() const { return screen_; }
   int column() const { return screen_.column; }  // c, counted from 0
-  int beeps() const { return beeps_; }
 
  private:
   void WriteCode(unsigned char code);  // one character at the cursor, control codes acting
@@ -44,7 +43,6 @@ class Console {
 
   Terminal& terminal_;
   Screen screen_;
-  int beeps_ = 0;
 };
 
 }  // namespace inbreed

@@ -3,6 +3,8 @@
 
 #include <curses.h>
 #include <poll.h>
+#include <term.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
@@ -30,11 +32,27 @@ short CursesTerminal::PairFor(int foreground, int background) {
   return pair;
 }
 
-CursesTerminal::CursesTerminal(SignalWatch* signals) : signals_(signals) {
+CursesTerminal::CursesTerminal(SignalWatch* signals, int inputFd, int outputFd)
+    : signals_(signals), inputFd_(inputFd) {
   std::setlocale(LC_ALL, "");
-  initscr();
+  // The terminal's description is read first, without starting curses, so that a refusal leaves
+  // the terminal untouched.
+  int found = 0;
+  if (setupterm(nullptr, outputFd, &found) != OK) throw TerminalCannotMoveCursor();  // TERM not known
+  const char* moveCursor = tigetstr("cup");
+  bool movesCursor = moveCursor != nullptr && moveCursor != reinterpret_cast<const char*>(-1);
+  del_curterm(cur_term);
+  if (!movesCursor) throw TerminalCannotMoveCursor();
+  input_ = ::fdopen(::dup(inputFd), "r");
+  output_ = ::fdopen(::dup(outputFd), "w");
+  if (input_ && output_) screen_ = newterm(nullptr, output_, input_);
+  if (!screen_) {
+    Close();
+    throw TerminalCannotMoveCursor();
+  }
+  set_term(screen_);
   if (!Fits()) {
-    endwin();
+    Close();
     throw TerminalTooSmall();
   }
   cbreak();
@@ -49,7 +67,18 @@ CursesTerminal::CursesTerminal(SignalWatch* signals) : signals_(signals) {
   }
 }
 
-CursesTerminal::~CursesTerminal() { endwin(); }
+CursesTerminal::~CursesTerminal() { Close(); }
+
+void CursesTerminal::Close() {
+  if (screen_) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+  }
+  if (input_) std::fclose(input_);
+  if (output_) std::fclose(output_);
+  input_ = output_ = nullptr;
+}
 
 bool CursesTerminal::Fits() const { return COLS >= Screen::Columns && LINES >= Screen::Lines - 1; }
 
@@ -60,8 +89,8 @@ void CursesTerminal::Show(const Screen& screen) {
     refresh();
     return;
   }
-  int lines = LINES < Screen::Lines ? LINES : Screen::Lines;
-  for (int line = 0; line < lines; ++line) {
+  int shownLines = LINES < Screen::Lines ? LINES : Screen::Lines;
+  for (int line = 0; line < shownLines; ++line) {
     for (int column = 0; column < Screen::Columns; ++column) {
       const Cell& cell = screen.At(line, column);
       attr_t attributes = A_NORMAL;
@@ -77,7 +106,7 @@ void CursesTerminal::Show(const Screen& screen) {
     }
   }
   attrset(A_NORMAL);
-  int line = screen.line < lines ? screen.line : lines - 1;
+  int line = screen.line < shownLines ? screen.line : shownLines - 1;
   move(line, screen.column);
   refresh();
 }
@@ -91,7 +120,7 @@ int CursesTerminal::ReadKey(const Screen& screen) {
     if (kind == ERR) {
       // Nothing typed: wait for a key or a signal. A resize interrupts the wait, and the
       // timeout covers one that came just before it; get_wch then reports it.
-      struct pollfd waits[2] = {{0, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
+      struct pollfd waits[2] = {{inputFd_, POLLIN, 0}, {signals_ ? signals_->fd() : -1, POLLIN, 0}};
       int ready = poll(waits, 2, 250);
       if (ready < 0 && errno != EINTR) throw InputEnded{};
       if (ready > 0 && (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) && !(waits[0].revents & POLLIN))

@@ -3,9 +3,12 @@
 #pragma once
 
 #include <array>
+#include <cstdio>
 #include <stdexcept>
 
 #include "services/Terminal.h"
+
+struct screen;  // curses' SCREEN, kept out of the header with the rest of curses
 
 namespace inbreed {
 
@@ -17,9 +20,17 @@ struct TerminalTooSmall : std::runtime_error {
       : std::runtime_error("inbreed needs a terminal of at least 80 columns and 24 lines; please enlarge the window.") {}
 };
 
+// The terminal cannot move the cursor (TERM=dumb, for example), or its type is not known.
+struct TerminalCannotMoveCursor : std::runtime_error {
+  TerminalCannotMoveCursor()
+      : std::runtime_error("inbreed: this terminal cannot move the cursor; use --line-mode or a terminal such as xterm") {}
+};
+
 class CursesTerminal : public Terminal {
  public:
-  explicit CursesTerminal(SignalWatch* signals);  // throws TerminalTooSmall
+  // Keys from `inputFd`, the screen drawn on `outputFd`. Throws TerminalCannotMoveCursor or
+  // TerminalTooSmall, with the terminal left as it was.
+  CursesTerminal(SignalWatch* signals, int inputFd, int outputFd);
   ~CursesTerminal() override;
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
@@ -30,7 +41,12 @@ class CursesTerminal : public Terminal {
 
  private:
   bool Fits() const;
+  void Close();  // ends curses on this terminal and closes its streams
   SignalWatch* signals_;
+  int inputFd_;
+  std::FILE* input_ = nullptr;
+  std::FILE* output_ = nullptr;
+  ::screen* screen_ = nullptr;  // curses' SCREEN
   short PairFor(int foreground, int background);  // 0 when no colour pair is to be had
   bool colours_ = false;
   std::array<short, 64> pairs_{};

@@ -30,17 +30,21 @@ void LineTerminal::Flush() {
 
 bool LineTerminal::ReadLine() {
   for (;;) {
-    std::size_t end = input_.find('\n');
+    // Only the bytes not searched before are searched, so a line costs time linear in its length.
+    std::size_t end = input_.find('\n', scanned_);
+    scanned_ = end == std::string::npos ? input_.size() : end;
     if (end != std::string::npos || (inputEnded_ && !input_.empty())) {
-      std::string raw = input_.substr(0, end);
-      input_.erase(0, end == std::string::npos ? input_.size() : end + 1);
-      if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+      std::string_view raw(input_.data(), end == std::string::npos ? input_.size() : end);
+      if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
       pending_.clear();
       for (char c : raw) {
+        if (pending_.size() == static_cast<std::size_t>(Console::MaxLineLength)) break;
         unsigned char code = static_cast<unsigned char>(c);
         if (code < 32 || code == 127) continue;  // control characters are not typed keys here
-        if (pending_.size() < static_cast<std::size_t>(Console::MaxLineLength)) pending_ += c;
+        pending_ += c;
       }
+      input_.erase(0, end == std::string::npos ? input_.size() : end + 1);
+      scanned_ = 0;
       next_ = 0;
       return true;
     }
@@ -64,6 +68,8 @@ bool LineTerminal::ReadLine() {
 int LineTerminal::ReadKey(const Screen&) {
   if (!typing_) {
     Flush();
+    // A signal ends the program at the next question, even with answers still waiting in the input.
+    if (signals_) signals_->EndIfSignalled();
     if (!ReadLine()) throw InputEnded{};
     typing_ = true;
   }

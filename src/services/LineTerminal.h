@@ -30,6 +30,7 @@ class LineTerminal : public Terminal {
   int inputFd_, outputFd_;
   SignalWatch* signals_;
   std::string input_;  // bytes read but not yet taken as lines
+  std::size_t scanned_ = 0;  // how much of input_ is known to hold no line end
   bool inputEnded_ = false;
   std::string pending_;  // the answer being typed
   std::size_t next_ = 0;

@@ -2,11 +2,14 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "services/FileSystem.h"
 #include "services/ServiceError.h"
@@ -54,10 +57,6 @@ void PosixFileSystem::Write(int handle, std::uint64_t offset, const char* data, 
   }
 }
 
-void PosixFileSystem::Truncate(int handle, std::uint64_t length) {
-  if (::ftruncate(handle, static_cast<off_t>(length)) != 0) Fail();
-}
-
 std::uint64_t PosixFileSystem::Length(int handle) {
   struct stat status;
   if (::fstat(handle, &status) != 0) Fail();
@@ -79,10 +78,8 @@ void PosixFileSystem::Remove(const std::string& path) {
   }
 }
 
-void PosixFileSystem::Rename(const std::string& from, const std::string& to, bool replace) {
-  int result = replace ? ::rename(from.c_str(), to.c_str())
-                       : ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
-  if (result != 0) {
+void PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) {
     if (errno == ENOENT && ::access(from.c_str(), F_OK) != 0) throw ServiceError(Error::FileNotFound);
     Fail();
   }
@@ -121,6 +118,36 @@ std::uint64_t PosixFileSystem::FreeBytes(const std::string& directory) {
   struct statvfs status;
   if (::statvfs(directory.empty() ? "." : directory.c_str(), &status) != 0) Fail();
   return static_cast<std::uint64_t>(status.f_bavail) * status.f_frsize;
+}
+
+bool PosixFileSystem::Lock(int handle, bool exclusive) {
+  while (::flock(handle, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) Fail();
+  }
+  return true;
+}
+
+bool PosixFileSystem::Names(const std::string& path, int handle) {
+  struct stat named, open;
+  if (::stat(path.c_str(), &named) != 0 || ::fstat(handle, &open) != 0) return false;
+  return named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
+void PosixFileSystem::CopyModeAndGroup(int from, int to) {
+  struct stat status;
+  if (::fstat(from, &status) != 0) Fail();
+  // A group the user is not a member of cannot be given; the permission bits still are.
+  if (::fchown(to, static_cast<uid_t>(-1), status.st_gid) != 0 && errno != EPERM) Fail();
+  if (::fchmod(to, status.st_mode & 07777) != 0) Fail();
+}
+
+std::string PosixFileSystem::LinkTarget(const std::string& path) {
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (!::realpath(path.c_str(), resolved)) Fail();
+  return resolved;
 }
 
 }  // namespace inbreed

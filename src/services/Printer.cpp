@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "services/ServiceError.h"
@@ -52,17 +54,67 @@ std::vector<std::string> CommandWords(std::string_view command) {
   return words;
 }
 
-DevicePrinterSink::DevicePrinterSink(std::string destination, int timeoutMilliseconds)
-    : destination_(std::move(destination)), timeoutMilliseconds_(timeoutMilliseconds) {}
+DevicePrinterSink::DevicePrinterSink(std::string destination, int timeoutMilliseconds, std::string commandFolder)
+    : destination_(std::move(destination)),
+      timeoutMilliseconds_(timeoutMilliseconds),
+      commandFolder_(std::move(commandFolder)) {}
 
 DevicePrinterSink::~DevicePrinterSink() {
-  if (fd_ >= 0) ::close(fd_);
-  // Give a printer command the time a character may take to finish its work, then leave it be.
-  for (int waited = 0; child_ > 0 && waited <= timeoutMilliseconds_; waited += 10) {
+  try {
+    Finish();
+  } catch (const ServiceError&) {
+    // Reported only by an explicit Finish; here the program is past reporting.
+  }
+}
+
+namespace {
+// Waits up to `milliseconds` for the child to end; true when it has ended and been waited for.
+bool Reaped(pid_t child, int milliseconds) {
+  for (int waited = 0;; waited += 10) {
     int status;
-    if (::waitpid(child_, &status, WNOHANG) != 0) break;
+    pid_t result = ::waitpid(child, &status, WNOHANG);
+    if (result == child || (result < 0 && errno != EINTR)) return true;
+    if (waited >= milliseconds) return false;
     ::usleep(10000);
   }
+}
+}  // namespace
+
+void DevicePrinterSink::EndCommand() {
+  const int moment = std::min(timeoutMilliseconds_, 1000);
+  if (!Reaped(child_, moment)) {
+    ::kill(child_, SIGTERM);
+    if (!Reaped(child_, moment / 2)) {
+      ::kill(child_, SIGKILL);
+      int status;
+      while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  child_ = -1;
+}
+
+void DevicePrinterSink::Finish() {
+  int untaken = 0;
+  if (child_ > 0 && fd_ >= 0) {
+    // What is still in the pipe has not been taken; a command that reads takes it at once.
+    const int moment = std::min(timeoutMilliseconds_, 1000);
+    for (int waited = 0; waited < moment; waited += 10) {
+      if (::ioctl(fd_, FIONREAD, &untaken) != 0) untaken = 0;
+      int status;
+      if (untaken == 0) break;
+      if (::waitpid(child_, &status, WNOHANG) == child_) {
+        child_ = -1;  // it ended without taking it all
+        break;
+      }
+      ::usleep(10000);
+    }
+    if (untaken > 0 && ::ioctl(fd_, FIONREAD, &untaken) != 0) untaken = 0;
+  }
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (child_ > 0) EndCommand();
+  if (untaken > 0) throw ServiceError(Error::DeviceTimeout);
 }
 
 void DevicePrinterSink::Start() {
@@ -88,6 +140,11 @@ void DevicePrinterSink::Start() {
       ::sigprocmask(SIG_SETMASK, &none, nullptr);
       ::signal(SIGPIPE, SIG_DFL);
       ::dup2(pipeEnds[0], 0);
+      if (!commandFolder_.empty() && ::chdir(commandFolder_.c_str()) != 0) {
+        char failed = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(startEnds[1], &failed, 1);
+        ::_exit(127);
+      }
       int devnull = ::open("/dev/null", O_WRONLY);
       if (devnull >= 0) ::dup2(devnull, 1), ::dup2(devnull, 2);  // its messages would garble the screen
       ::execvp(argv[0], argv.data());

@@ -38,14 +38,22 @@ class Printer {
 // destination "|command words", a command started directly (no shell) whose input takes the characters.
 class DevicePrinterSink : public PrinterSink {
  public:
-  explicit DevicePrinterSink(std::string destination, int timeoutMilliseconds = 5000);
-  ~DevicePrinterSink() override;
+  // A command destination is run in `commandFolder` (empty: the working directory), so that
+  // relative paths in it mean what they meant where the user typed them.
+  explicit DevicePrinterSink(std::string destination, int timeoutMilliseconds = 5000, std::string commandFolder = {});
+  ~DevicePrinterSink() override;  // Finish, without its report
   void Send(char character) override;
+  // Ends the printer: a file is closed; a command is given a moment to take what it was sent, its
+  // input is closed, it is given a moment to end, then it is ended (SIGTERM, then SIGKILL) and
+  // waited for. Raises error 24 when the command had not taken everything it was sent.
+  void Finish();
 
  private:
   void Start();
+  void EndCommand();
   std::string destination_;
   int timeoutMilliseconds_;
+  std::string commandFolder_;
   int fd_ = -1;
   int child_ = -1;
 };

@@ -1,7 +1,8 @@
-// The record-file services: slots, record addressing with zero fill, wildcard deletion, renaming, listing.
+// The record-file services: slots, record addressing with zero fill, wildcard deletion, replacing, listing.
 #include "services/RecordFiles.h"
 
 #include <algorithm>
+#include <cassert>
 #include <limits>
 
 #include "services/Console.h"
@@ -20,13 +21,13 @@ RecordFiles::~RecordFiles() {
   }
 }
 
-RecordFiles::Slot& RecordFiles::OpenSlot(int file) {
+RecordFiles::Slot& RecordFiles::FindSlot(int file) {
   auto found = slots_.find(file);
   if (found == slots_.end()) throw ServiceError(Error::InternalError);
   return found->second;
 }
 
-const RecordFiles::Slot& RecordFiles::OpenSlot(int file) const {
+const RecordFiles::Slot& RecordFiles::FindSlot(int file) const {
   auto found = slots_.find(file);
   if (found == slots_.end()) throw ServiceError(Error::InternalError);
   return found->second;
@@ -43,8 +44,33 @@ void RecordFiles::OpenRecordFile(int file, const std::string& name, int recordLe
   slots_.emplace(file, std::move(slot));
 }
 
+bool RecordFiles::OpenLockedRecordFile(int file, const std::string& name, int recordLength, FileLock lock) {
+  // A file replaced under its name between the open and the lock is let go; a name that keeps
+  // changing hands counts as in use.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    OpenRecordFile(file, name, recordLength);
+    int handle = FindSlot(file).handle;
+    if (!fileSystem_.Lock(handle, lock == FileLock::Exclusive)) {
+      CloseFile(file);
+      return false;
+    }
+    if (fileSystem_.Names(name, handle)) return true;
+    CloseFile(file);
+  }
+  return false;
+}
+
+bool RecordFiles::StillNamed(int file) {
+  const Slot& slot = FindSlot(file);
+  return fileSystem_.Names(slot.name, slot.handle);
+}
+
+void RecordFiles::CopyModeAndGroup(int from, int to) {
+  fileSystem_.CopyModeAndGroup(FindSlot(from).handle, FindSlot(to).handle);
+}
+
 std::vector<FieldView> RecordFiles::MapFields(int file, const std::vector<int>& widths) {
-  Slot& slot = OpenSlot(file);
+  Slot& slot = FindSlot(file);
   std::vector<FieldView> fields;
   std::size_t offset = 0;
   for (int width : widths) {
@@ -57,14 +83,17 @@ std::vector<FieldView> RecordFiles::MapFields(int file, const std::vector<int>& 
 }
 
 void RecordFiles::SetField(const FieldView& field, std::string_view text) {
-  Slot& slot = OpenSlot(field.file);
+  Slot& slot = FindSlot(field.file);
+  assert(field.offset + field.width <= slot.buffer.size());  // views come from MapFields
   std::string content(text.substr(0, field.width));
   content.resize(field.width, ' ');
   slot.buffer.replace(field.offset, field.width, content);
 }
 
 std::string RecordFiles::FieldText(const FieldView& field) const {
-  return OpenSlot(field.file).buffer.substr(field.offset, field.width);
+  const Slot& slot = FindSlot(field.file);
+  assert(field.offset + field.width <= slot.buffer.size());
+  return slot.buffer.substr(field.offset, field.width);
 }
 
 std::uint64_t RecordFiles::RecordOffset(const Slot& slot, float record) {
@@ -76,7 +105,7 @@ std::uint64_t RecordFiles::RecordOffset(const Slot& slot, float record) {
 }
 
 void RecordFiles::ReadRecord(int file, float record) {
-  Slot& slot = OpenSlot(file);
+  Slot& slot = FindSlot(file);
   std::uint64_t offset = RecordOffset(slot, record);
   std::string data(slot.recordLength, '\0');
   fileSystem_.Read(slot.handle, offset, data.data(), data.size());  // past the end stays zero bytes
@@ -84,13 +113,14 @@ void RecordFiles::ReadRecord(int file, float record) {
 }
 
 void RecordFiles::WriteRecord(int file, float record) {
-  Slot& slot = OpenSlot(file);
+  Slot& slot = FindSlot(file);
+  assert(slot.buffer.size() == slot.recordLength);
   fileSystem_.Write(slot.handle, RecordOffset(slot, record), slot.buffer.data(), slot.buffer.size());
 }
 
-std::uint64_t RecordFiles::FileLength(int file) { return fileSystem_.Length(OpenSlot(file).handle); }
+std::uint64_t RecordFiles::FileLength(int file) { return fileSystem_.Length(FindSlot(file).handle); }
 
-void RecordFiles::FlushFile(int file) { fileSystem_.Flush(OpenSlot(file).handle); }
+void RecordFiles::FlushFile(int file) { fileSystem_.Flush(FindSlot(file).handle); }
 
 void RecordFiles::CloseFile(int file) {
   auto found = slots_.find(file);
@@ -130,7 +160,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-void RecordFiles::DeleteFiles(const std::string& name) {
+bool RecordFiles::DeleteFiles(const std::string& name) {
   if (name.empty()) throw ServiceError(Error::IllegalFunctionCall);
   auto [directory, pattern] = SplitPath(name);
   std::vector<std::string> matching;
@@ -138,16 +168,37 @@ void RecordFiles::DeleteFiles(const std::string& name) {
     if (entry.isRegularFile && MatchesWildcards(pattern, entry.name)) matching.push_back(entry.name);
   if (matching.empty()) throw ServiceError(Error::FileNotFound);
   std::sort(matching.begin(), matching.end());
+  // Every file is held while the files are deleted, so that none goes while another program holds
+  // it. A file this program may not open for writing, no other copy can be holding either.
+  struct Held {
+    FileSystem& fileSystem;
+    std::vector<int> handles;
+    ~Held() {
+      for (int handle : handles) {
+        try {
+          fileSystem.Close(handle);
+        } catch (const ServiceError&) {
+          // Only a lock was taken on it; nothing was written that could be lost.
+        }
+      }
+    }
+  } held{fileSystem_, {}};
+  for (const std::string& file : matching) {
+    try {
+      held.handles.push_back(fileSystem_.Open(directory + file));
+    } catch (const ServiceError&) {
+      continue;
+    }
+    if (!fileSystem_.Lock(held.handles.back(), true)) return false;
+  }
   for (const std::string& file : matching) fileSystem_.Remove(directory + file);
-}
-
-void RecordFiles::RenameFile(const std::string& from, const std::string& to) {
-  fileSystem_.Rename(from, to, false);
+  return true;
 }
 
 void RecordFiles::ReplaceFile(const std::string& from, const std::string& to) {
-  fileSystem_.Rename(from, to, true);
-  fileSystem_.FlushDirectory(SplitPath(to).first);
+  std::string target = fileSystem_.LinkTarget(to);
+  fileSystem_.Rename(from, target);
+  fileSystem_.FlushDirectory(SplitPath(target).first);
 }
 
 void RecordFiles::ListFiles(Console& console, const std::string& pattern) {

@@ -1,5 +1,5 @@
 // Random-access files of fixed-length records in numbered slots, with field views onto each slot's
-// record buffer; plus deleting, renaming and listing files.
+// record buffer; plus deleting, replacing and listing files.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,9 @@ struct FieldView {
   std::size_t width = 0;
 };
 
+// A lock that a record file holds against other programs while it is open.
+enum class FileLock { Shared, Exclusive };
+
 class RecordFiles {
  public:
   explicit RecordFiles(FileSystem& fileSystem) : fileSystem_(fileSystem) {}
@@ -29,6 +32,14 @@ class RecordFiles {
   RecordFiles& operator=(const RecordFiles&) = delete;
 
   void OpenRecordFile(int file, const std::string& name, int recordLength);
+  // OpenRecordFile with a lock against other programs; false, with the slot left closed, when
+  // another program's lock excludes this one. A file renamed away from the name before the lock
+  // was had is let go, and the file the name then stands for is opened.
+  bool OpenLockedRecordFile(int file, const std::string& name, int recordLength, FileLock lock);
+  // Whether the name the file was opened by still stands for it.
+  bool StillNamed(int file);
+  // The file `to` gets the permission bits and group of the file `from`.
+  void CopyModeAndGroup(int from, int to);
   std::vector<FieldView> MapFields(int file, const std::vector<int>& widths);
   void SetField(const FieldView& field, std::string_view text);
   std::string FieldText(const FieldView& field) const;
@@ -38,9 +49,11 @@ class RecordFiles {
   void FlushFile(int file);  // what was written reaches the disk
   void CloseFile(int file);
   void CloseAllFiles();
-  void DeleteFiles(const std::string& name);  // `*` and `?` allowed in the name part
-  void RenameFile(const std::string& from, const std::string& to);
-  // Renames `from` over `to` in one atomic step and makes the change durable.
+  // Deletes every ordinary file matching `name` (`*` and `?` allowed in the name part); false, with
+  // nothing deleted, when another program holds a lock on one of them.
+  bool DeleteFiles(const std::string& name);
+  // Renames `from` over `to` in one atomic step and makes the change durable. Where `to` is a
+  // symbolic link, the link stays and its target is replaced.
   void ReplaceFile(const std::string& from, const std::string& to);
   void ListFiles(Console& console, const std::string& pattern);
 
@@ -54,8 +67,9 @@ class RecordFiles {
     std::size_t recordLength = 0;
     std::string buffer;
   };
-  Slot& OpenSlot(int file);
-  const Slot& OpenSlot(int file) const;
+  // The slot of an open file; error 51 for a file number that is not open.
+  Slot& FindSlot(int file);
+  const Slot& FindSlot(int file) const;
   static std::uint64_t RecordOffset(const Slot& slot, float record);
 
   FileSystem& fileSystem_;

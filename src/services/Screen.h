@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cassert>
 #include <string>
 
 namespace inbreed {
@@ -20,8 +21,15 @@ class Screen {
 
   Screen();
 
-  const Cell& At(int line, int column) const { return cells_[line][column]; }  // both from 0
-  Cell& At(int line, int column) { return cells_[line][column]; }
+  // The cell at a line and a column, both from 0.
+  const Cell& At(int line, int column) const {
+    assert(line >= 0 && line < Lines && column >= 0 && column < Columns);
+    return cells_[line][column];
+  }
+  Cell& At(int line, int column) {
+    assert(line >= 0 && line < Lines && column >= 0 && column < Columns);
+    return cells_[line][column];
+  }
 
   // The cursor, counted from 0.
   int line = 0;
@@ -31,7 +39,8 @@ class Screen {
 
   void Clear();
   void ScrollUp();  // lines 1 to 24 move up by one; line 25 stays
-  // The text of a line (from 1) with trailing blanks removed; codes 25 and 26 as arrows, 0 as a blank.
+  // The text of a line (from 1) with trailing blanks removed, each code as its code page 437 character
+  // in UTF-8 (0 as a blank).
   std::string LineText(int lineNumber) const;
   // The same, byte for byte as the cells hold the codes, trailing blanks kept.
   std::string LineCodes(int lineNumber) const;

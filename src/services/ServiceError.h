@@ -48,7 +48,8 @@ decltype(auto) AtPlace(const char* place, Step&& step) {
   }
 }
 
-// Thrown to end the program with an exit status; caught only by main.
+// Thrown to end the program with an exit status; caught where the program was started
+// (RunInteractive), which closes the files, restores the terminal and returns the status.
 struct ProgramEnd {
   int status;
   std::string report = {};  // the error report's line, when the report ended the program

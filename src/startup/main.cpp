@@ -25,7 +25,10 @@ int main(int argc, char** argv) {
       ->type_name("FILE");
   app.add_flag("--line-mode", options.lineMode,
                "One answer per input line, the screen's text to standard output (the default when input is not a terminal)");
-  app.footer(inbreed::batch::BatchCommandHelp());
+  app.footer("Relative paths in the options are taken from the folder inbreed starts in, also with --dir;\n"
+             "a |command printer runs there. INBREED_PRINTER and the default PRINTER.TXT are in the working\n"
+             "directory.\n\n" +
+             inbreed::batch::BatchCommandHelp());
   app.set_version_flag("--version", "inbreed " INBREED_VERSION);
   try {
     app.parse(argc, argv);

@@ -1,6 +1,11 @@
 // The inbreeding calculation through the built binary in line mode: printer faults and a whole session
 // from the creation of its pedigrees to the end.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
 
 #include "support/InbreedingFixture.h"
 #include "support/ChildProcess.h"
@@ -32,6 +37,47 @@ TEST(InbreedingLineModeTest, APrinterCommandThatHasExitedEndsTheProgramWithError
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Error 57 in "), std::string::npos) << run.out.substr(run.out.size() > 500 ? run.out.size() - 500 : 0);
   EXPECT_EQ(run.out.find("YOUR PRINTER IS NOT READY."), std::string::npos);
+}
+
+// Answers that print the relationship table and the inbreeding lines of HERD, then end.
+const std::string PrintingSession = "1\nHERD\nN\nY\nn\nN\n9\n";
+
+// Writes an executable shell script that first writes its process number to the file pid.
+void WriteScript(const std::string& name, const std::string& body) {
+  WriteFile(name, "#!/bin/sh\necho $$ > pid\n" + body + "\n");
+  ::chmod(name.c_str(), 0755);
+}
+
+TEST(InbreedingLineModeTest, RelativePathsOfTheOptionsAreTakenFromTheStartingFolder) {
+  struct Case {
+    std::string printer, received;
+  } cases[] = {{"print.txt", "print.txt"}, {"|./print.sh", "got.txt"}};
+  for (const Case& c : cases) {
+    TemporaryDirectory directory;
+    std::filesystem::create_directory("herds");
+    WriteFile("herds/HERD.INB", HerdBytes(FullSibMating));
+    WriteScript("print.sh", "cat > got.txt");
+    BinaryRun run = RunBinary({"--dir", "herds", "--printer", c.printer, "--dump-screen", "s.txt"}, PrintingSession);
+    EXPECT_EQ(run.status, 0) << c.printer << run.err;
+    EXPECT_NE(ReadFile(c.received).find("HAS AN F OF 0.2500"), std::string::npos) << c.printer;
+    EXPECT_FALSE(std::filesystem::exists("herds/" + c.received)) << c.printer;
+    EXPECT_TRUE(std::filesystem::exists("s.txt")) << c.printer;
+    EXPECT_FALSE(std::filesystem::exists("herds/s.txt")) << c.printer;
+  }
+}
+
+TEST(InbreedingLineModeTest, APrintoutThePrinterCommandNeverTookIsReportedAndTheCommandEnded) {
+  TemporaryDirectory directory;
+  WriteFile("HERD.INB", HerdBytes(FullSibMating));
+  WriteScript("stuck.sh", "exec sleep 30");
+  BinaryRun run = RunBinary({"--printer", "|./stuck.sh"}, PrintingSession);
+  EXPECT_EQ(run.status, 1);
+  const std::string report = "\nError 24 in EndProgram";
+  ASSERT_GE(run.out.size(), report.size());
+  EXPECT_EQ(run.out.substr(run.out.size() - report.size()), report) << run.out;
+  pid_t pid = std::stoi(ReadFile("pid"));
+  EXPECT_EQ(::kill(pid, 0), -1);
+  EXPECT_EQ(errno, ESRCH);
 }
 
 TEST(InbreedingLineModeTest, AWholeSession) {

@@ -1,6 +1,13 @@
 // The built binary in line mode: the menu transcript, the exit statuses and the screen dump.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "support/ChildProcess.h"
+#include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 #include "support/ChildProcess.h"
 
@@ -65,6 +72,8 @@ TEST(LineModeTest, EachInputLineIsCleanedIntoOneAnswer) {
       // The echo wraps at column 80: 26 blanks after the prompt, two lines of 80, then 68.
       {std::string(254, ' ') + "91\n", "\n" + std::string(68, ' ') + "9\n\f"},
       {"9", "USE ? 9\n\f"},  // a last line without its line end
+      // A pasted line of 32 MB is one answer (read in time linear in its length), and the next line the next.
+      {"0" + std::string(1 << 25, 'x') + "\n9\n", "USE ? 9\n\f"},
   };
   for (const Case& c : cases) {
     TemporaryDirectory directory;
@@ -72,6 +81,14 @@ TEST(LineModeTest, EachInputLineIsCleanedIntoOneAnswer) {
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.out.substr(run.out.size() - c.echo.size()), c.echo);
   }
+}
+
+TEST(LineModeTest, AFolderThatCannotBeWorkedInEndsWithStatusOneAndAnEmptyScreenDump) {
+  TemporaryDirectory directory;
+  BinaryRun run = RunBinary({"--dir", "no-such-folder", "--dump-screen", "s.txt"}, "9\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("inbreed: cannot work in no-such-folder"), std::string::npos) << run.err;
+  EXPECT_EQ(ReadFile("s.txt"), std::string(25, '\n'));
 }
 
 TEST(LineModeTest, OptionsAreChecked) {
@@ -86,6 +103,32 @@ TEST(LineModeTest, OptionsAreChecked) {
   BinaryRun help = RunBinary({"--help"}, "");
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("--dump-screen"), std::string::npos);
+  EXPECT_NE(help.out.find("Relative paths in the options are taken from the folder inbreed starts in"),
+            std::string::npos)
+      << help.out;
+}
+
+TEST(LineModeTest, ASignalEndsTheProgramAtTheNextQuestionThoughAnswersAreWaiting) {
+  // Three deletions of record 1 sent at once; SIGINT as soon as the first rebuild writes TEMP.
+  TemporaryDirectory directory;
+  std::vector<Animal> animals = NumberedAnimals(20000);
+  WriteFile("HERD.INB", HerdBytes(animals));
+  LiveBinary binary;
+  binary.Send("6\nHERD\n1\nY\nHERD\n1\nY\nHERD\n1\nN\n9");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  struct stat temp;
+  while ((::stat("TEMP", &temp) != 0 || temp.st_size == 0) && std::chrono::steady_clock::now() < deadline) {
+  }
+  binary.Signal(SIGINT);
+  EXPECT_EQ(binary.Wait(), 128 + SIGINT);
+  // The rebuild under way was finished whole, and no further one begun.
+  std::string pedigree = ReadFile("HERD.INB");
+  std::size_t deleted = animals.size() - pedigree.size() / 70;
+  EXPECT_GE(deleted, 1u);
+  EXPECT_LE(deleted, 2u);
+  animals.erase(animals.begin(), animals.begin() + static_cast<long>(deleted));
+  EXPECT_EQ(pedigree, HerdBytes(animals));
+  EXPECT_FALSE(std::filesystem::exists("TEMP"));
 }
 
 }  // namespace

@@ -110,5 +110,16 @@ TEST(PedigreeFilesLineModeTest, ListingShowsEveryRecordWithAPauseAfterTheTwentie
   EXPECT_EQ(screens[3], expected);
 }
 
+TEST(PedigreeFilesLineModeTest, NamesShowTheDisplaysCharacterForEveryCode) {
+  // Names written by another program, in the display's code page: Ü is 0x9A, ½ 0xAB, ☺ 0x01, ⌂ 0x7F.
+  TemporaryDirectory directory;
+  WriteFile("HERD.INB", HerdBytes({{"M\x9A" "LLER", "\x01STAR", "HALF\xAB\x7F"}}));
+  BinaryRun run = RunBinary({"--dump-screen", "s.txt"}, "8\nHERD\n");
+  ASSERT_EQ(run.status, 3) << run.err;
+  std::string shown = " 1  MÜLLER" + std::string(15, ' ') + "☺STAR" + std::string(16, ' ') + "HALF½⌂";
+  EXPECT_NE(run.out.find(shown + std::string(14, ' ') + "\n"), std::string::npos) << run.out;
+  EXPECT_NE(ReadFile("s.txt").find(shown + "\n"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace inbreed::testing

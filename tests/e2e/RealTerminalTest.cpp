@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/Pedigrees.h"
 #include "support/TemporaryFolder.h"
 
 namespace inbreed::testing {
@@ -145,6 +146,57 @@ TEST(RealTerminalTest, TheErrorReportStaysInViewAfterTheTerminalIsRestored) {
   std::size_t restored = out.rfind("\x1b[?1049l");
   ASSERT_NE(restored, std::string::npos) << out;
   EXPECT_NE(out.find("Error 76 in FileDeletion", restored), std::string::npos) << out.substr(restored);
+}
+
+TEST(RealTerminalTest, ATerminalThatCannotMoveTheCursorIsRefusedInOneLine) {
+  for (const char* term : {"dumb", "no-such-terminal-type"}) {
+    TemporaryDirectory directory;
+    PtySession session(80, 25, {"--dir", directory.path().string()}, PtyOptions{term, ""});
+    EXPECT_EQ(session.Finish(), 1) << term;
+    EXPECT_EQ(session.output(),
+              "inbreed: this terminal cannot move the cursor; use --line-mode or a terminal such as xterm\r\n")
+        << term;
+  }
+}
+
+TEST(RealTerminalTest, WithStandardOutputRedirectedTheScreenIsDrawnOnTheTerminal) {
+  TemporaryDirectory directory;
+  PtySession session(80, 25, {"--dir", directory.path().string()}, PtyOptions{"xterm", "log.txt"});
+  ASSERT_TRUE(session.WaitFor("RETURN TO SYSTEM")) << session.output();
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("9\r");
+  EXPECT_EQ(session.Finish(), 0);
+  EXPECT_EQ(ReadFile("log.txt"), "");
+}
+
+TEST(RealTerminalTest, AFailedStartStillWritesTheScreenDump) {
+  struct Case {
+    int columns, lines;
+    const char* term;
+  } cases[] = {{60, 20, "xterm"}, {80, 25, "dumb"}};
+  for (const Case& c : cases) {
+    TemporaryDirectory directory;
+    PtySession session(c.columns, c.lines, {"--dir", directory.path().string(), "--dump-screen", "s.txt"},
+                       PtyOptions{c.term, ""});
+    EXPECT_EQ(session.Finish(), 1) << c.term;
+    EXPECT_EQ(ReadFile("s.txt"), std::string(25, '\n')) << c.term;
+  }
+}
+
+TEST(RealTerminalTest, NamesShowTheCodePage437CharacterOfEachCode) {
+  TemporaryDirectory directory;
+  WriteFile("HERD.INB", HerdBytes({{"M\x9A" "LLER", "\x01STAR", "HALF\xAB"}}));
+  PtySession session(80, 25, {"--dir", directory.path().string()}, PtyOptions{"xterm", ""});
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("8\r");
+  ASSERT_TRUE(session.WaitFor("YOUR FILE ?"));
+  session.Type("HERD\r");
+  ASSERT_TRUE(session.WaitFor("(Y/N)?")) << session.output();
+  for (const char* shown : {"Ü", "☺", "½"}) EXPECT_NE(session.output().find(shown), std::string::npos) << shown;
+  session.Type("N\r");
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("9\r");
+  EXPECT_EQ(session.Finish(), 0);
 }
 
 }  // namespace

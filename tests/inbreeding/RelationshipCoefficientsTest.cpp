@@ -184,6 +184,22 @@ TEST_F(RelationshipCoefficientsTest, UndefinedCoefficientsShowAMarkerOnTheChosen
   EXPECT_EQ(table[2], "  2B                ****** 1.0000");
 }
 
+TEST_F(RelationshipCoefficientsTest, HugeDiagonalsKeepAnAnimalWithItselfAtOneAndEachNegativeDiagonalIsUndefined) {
+  // A's diagonal 1E20 squares past the single-precision range; B and C have negative diagonals
+  // whose product is positive.
+  WritePedigree("HERD", {{"A", "", ""}, {"B", "", ""}, {"C", "", ""}});
+  StartCalculation("HERD");
+  terminal.TypeLines({"Y", "1E20", "-3", "-3", "N"});
+  terminal.TypeLines({"Y", "Y", "1", "N", "Y", "2", "N", "N", "N", "9"});
+  ASSERT_EQ(RunProgram(), 0);
+  const Screen& chosenA = ScreenAt(AnotherIndividual, 0);
+  EXPECT_EQ(chosenA.LineText(3), "A" + std::string(26, ' ') + "1.0000");
+  EXPECT_EQ(chosenA.LineText(4), "B" + std::string(26, ' ') + "******");
+  const Screen& chosenB = ScreenAt(AnotherIndividual, 1);
+  EXPECT_EQ(chosenB.LineText(4), "B" + std::string(26, ' ') + "******");
+  EXPECT_EQ(chosenB.LineText(5), "C" + std::string(26, ' ') + "******");
+}
+
 TEST_F(RelationshipCoefficientsTest, WithNoAnimalsTheRefusalLeadsToTheClosingQuestion) {
   StartReports("EMPTY", "N");
   terminal.TypeLines({"Y", "Y", "", "", "N", "9"});

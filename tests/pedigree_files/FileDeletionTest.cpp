@@ -60,6 +60,16 @@ TEST_F(FileDeletionTest, AMissingFileIsReportedOnEveryPass) {
   EXPECT_EQ(terminal.questions.at(10).LineText(16), "ENTER THE NUMBER BESIDE THE ROUTINE YOU WISH TO USE ?");
 }
 
+TEST_F(FileDeletionTest, BlanksAfterTheNameAreNotPartOfIt) {
+  WriteFile("HERD.INB", "x");
+  WriteFile("HERD .INB", "blank");
+  terminal.TypeLines({"7", "HERD  ", "Y", "N", "9"});
+  ASSERT_EQ(RunProgram(), 0);
+  EXPECT_EQ(terminal.questions.at(3).LineText(4), "DELETE HERD.INB    (Y/N)");
+  EXPECT_FALSE(std::filesystem::exists("HERD.INB"));
+  EXPECT_EQ(ReadFile("HERD .INB"), "blank");
+}
+
 TEST_F(FileDeletionTest, AStarDeletesEveryPedigreeFileAndNothingElse) {
   for (const char* name : {"HERD.INB", "TEST.INB", "A.INB"}) WriteFile(name, "x");
   WriteFile("TEMP", "t");

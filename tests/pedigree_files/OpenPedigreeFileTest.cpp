@@ -21,7 +21,7 @@ TEST_F(OpenPedigreeFileTest, ListsTheFilesInCellsThenTheFreeBytesThenAsks) {
   WriteFile("HERD.INB", "");
   WriteFile("NOTES.TXT", "not a pedigree");
   terminal.Type("HERD");
-  PedigreeFields fields = OpenPedigreeFile(program);
+  PedigreeFields fields = OpenPedigreeFile(program, PedigreeUse::Reading);
 
   const Screen& screen = terminal.questions.at(0);
   EXPECT_EQ(screen.LineText(1), "");
@@ -50,14 +50,14 @@ TEST_F(OpenPedigreeFileTest, ListsTheFilesInCellsThenTheFreeBytesThenAsks) {
 TEST_F(OpenPedigreeFileTest, ListsInNameOrderAndShowsLongNamesWhole) {
   for (const char* name : {"ZEBRA.INB", "LONGHERDNAME.INB", "ALPHA.INB"}) WriteFile(name, "");
   terminal.Type("ALPHA");
-  OpenPedigreeFile(program);
+  OpenPedigreeFile(program, PedigreeUse::Reading);
   EXPECT_EQ(terminal.questions.at(0).LineText(3),
             "ALPHA   .INB      LONGHERDNAME.INB      ZEBRA   .INB");
 }
 
 TEST_F(OpenPedigreeFileTest, WithoutFilesSaysSoAndAsksOnTheNextLine) {
   terminal.Type("NEWHERD");
-  OpenPedigreeFile(program);
+  OpenPedigreeFile(program, PedigreeUse::Reading);
   const Screen& screen = terminal.questions.at(0);
   EXPECT_EQ(screen.LineText(1), "");
   EXPECT_EQ(screen.LineText(2), "");
@@ -72,7 +72,7 @@ TEST_F(OpenPedigreeFileTest, WithoutFilesSaysSoAndAsksOnTheNextLine) {
 TEST_F(OpenPedigreeFileTest, AnEmptyNameIsAskedAgain) {
   for (const char* answer : {"", "   ", ", HERD"}) terminal.Type(answer);
   terminal.Type("HERD");
-  OpenPedigreeFile(program);
+  OpenPedigreeFile(program, PedigreeUse::Reading);
   ASSERT_EQ(terminal.questions.size(), 4u);
   const Screen& last = terminal.questions.back();
   for (int line = 4; line <= 7; ++line) EXPECT_EQ(last.LineText(line).substr(0, 29), "ENTER THE NAME OF YOUR FILE ?");
@@ -88,15 +88,18 @@ TEST_F(OpenPedigreeFileTest, TheTypedNameGetsTheExtensionAppended) {
     std::size_t length;
   };
   for (const Case& c : {Case{"HERD", "HERD.INB", 140}, Case{"HERD.INB", "HERD.INB.INB", 0},
-                        Case{"  herd, the old one", "herd.INB", 0}, Case{"NEWHERD", "NEWHERD.INB", 0}}) {
+                        Case{"  herd, the old one", "herd.INB", 0}, Case{"NEWHERD", "NEWHERD.INB", 0},
+                        Case{"HERD ", "HERD.INB", 140}, Case{"HERD   , X", "HERD.INB", 140},
+                        Case{"MY HERD ", "MY HERD.INB", 0}}) {
     terminal.Type(c.typed);
-    OpenPedigreeFile(program);
+    OpenPedigreeFile(program, PedigreeUse::Reading);
     EXPECT_EQ(program.state.pedigreeFileName, c.fileName) << c.typed;
     EXPECT_EQ(files.FileLength(PedigreeFile), c.length) << c.typed;
     files.CloseFile(PedigreeFile);
     EXPECT_EQ(ReadFile(c.fileName).size(), c.length) << c.typed;
   }
   EXPECT_EQ(ReadFile("HERD.INB"), std::string(140, 'x'));
+  EXPECT_FALSE(std::filesystem::exists("HERD .INB"));
 }
 
 TEST_F(OpenPedigreeFileTest, ANameTheFileSystemRefusesEndsTheProgramWithTheReport) {
@@ -113,6 +116,32 @@ TEST_F(OpenPedigreeFileTest, ANameTheFileSystemRefusesEndsTheProgramWithTheRepor
     std::string report = "\nError " + std::to_string(c.error) + " in OpenPedigreeFile";
     EXPECT_EQ(script.transcript.substr(script.transcript.size() - report.size()), report);
   }
+}
+
+TEST_F(OpenPedigreeFileTest, AFileOfMoreRecordsThanAPositionCanNumberIsRefusedBeforeAnythingIsWritten) {
+  // Sparse files: 2^24 records, one more than the positions 1 to n + 1 can number in single precision.
+  const std::uintmax_t tooLong = (std::uintmax_t{1} << 24) * 70;
+  const std::string refusal = "THIS FILE HAS MORE RECORDS THAN THE 16777215 A FILE CAN HOLD.";
+  for (const char* choice : {"1", "2", "3", "4", "5", "6", "8"}) {
+    WriteFile("BIG.INB", "");
+    std::filesystem::resize_file("BIG.INB", tooLong);
+    ScriptedProgram run(printer, files);
+    EXPECT_EQ(run.Run({choice, "BIG"}), 3) << choice;
+    const Screen& last = run.console.screen();
+    EXPECT_EQ(last.LineText(last.line), refusal) << choice;
+    EXPECT_EQ(last.LineText(last.line + 1), "ENTER THE NAME OF YOUR FILE ?") << choice;
+    EXPECT_EQ(run.terminal.beeps, 1) << choice;
+    EXPECT_EQ(std::filesystem::file_size("BIG.INB"), tooLong) << choice;
+    std::string first(70, 'x');
+    std::ifstream("BIG.INB", std::ios::binary).read(first.data(), 70);
+    EXPECT_EQ(first, std::string(70, '\0')) << choice;
+    EXPECT_FALSE(std::filesystem::exists("TEMP")) << choice;
+  }
+  // One record fewer is a file like any other.
+  std::filesystem::resize_file("BIG.INB", tooLong - 70);
+  ScriptedProgram run(printer, files);
+  EXPECT_EQ(run.Run({"3", "BIG"}), 3);
+  EXPECT_EQ(run.Asked("WHAT IS THE RECORD NUMBER THAT YOU WISH TO CHANGE"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The safe rebuild under failure: a fault at each step of record deletion and insertion leaves the
 // pedigree file byte for byte as it was (or, once the rename is done, the new file whole), the error
 // report names the step, and a later run rebuilds the file as usual.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "support/FaultyFileSystem.h"
@@ -43,16 +46,19 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
     bool renamed;  // the new file already stands under the pedigree's name
   } faults[] = {
       {FileCall::Remove, 1, "TEMP", Error::PathFileAccessError, "removing the old TEMP", false},
-      {FileCall::Open, 1, "TEMP", Error::TooManyFiles, "opening TEMP", false},
-      {FileCall::Length, 1, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
+      {FileCall::Open, 1, "TEMP", Error::TooManyFiles, "removing the old TEMP", false},
+      {FileCall::Open, 2, "TEMP", Error::TooManyFiles, "opening TEMP", false},
+      {FileCall::Length, 2, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
       {FileCall::Read, 3, "HERD.INB", Error::InternalError, "reading HERD.INB", false},
       {FileCall::Write, 1, "TEMP", Error::InternalError, "writing TEMP", false},
       {FileCall::Write, 4, "TEMP", Error::InternalError, "writing TEMP", false},  // the disk fills up
       {FileCall::Flush, 1, "TEMP", Error::InternalError, "flushing TEMP", false},
-      {FileCall::Close, 1, "HERD.INB", Error::InternalError, "closing the files", false},
-      {FileCall::Close, 1, "TEMP", Error::InternalError, "closing the files", false},
+      {FileCall::CopyModeAndGroup, 1, "TEMP", Error::PathFileAccessError, "replacing HERD.INB by TEMP", false},
       {FileCall::Rename, 1, "TEMP", Error::PathFileAccessError, "replacing HERD.INB by TEMP", false},
       {FileCall::FlushDirectory, 1, "", Error::InternalError, "replacing HERD.INB by TEMP", true},
+      // The files are closed once the new file stands, so that no other copy takes them before.
+      {FileCall::Close, 1, "HERD.INB", Error::InternalError, "closing the files", true},
+      {FileCall::Close, 2, "TEMP", Error::InternalError, "closing the files", true},
   };
   for (const Routine& routine : routines) {
     for (const Fault& fault : faults) {
@@ -71,6 +77,9 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
             << context;
       }
       EXPECT_EQ(ReadFile("HERD.INB"), fault.renamed ? HerdBytes(routine.result) : original) << context;
+      // A rebuild that failed leaves no partial TEMP taking the disk's space; only the old one
+      // whose removal failed stays.
+      EXPECT_EQ(std::filesystem::exists("TEMP"), fault.step == "removing the old TEMP") << context;
 
       // The next run, on a sound disk, rebuilds the file whatever the failure left in TEMP.
       WriteFile("HERD.INB", original);
@@ -79,6 +88,71 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
       EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(routine.result)) << context;
       EXPECT_FALSE(std::filesystem::exists("TEMP")) << context;
     }
+  }
+}
+
+// A file system on which another program, heeding no lock, puts its own TEMP in place as soon as
+// this one has flushed its TEMP.
+class IntrudedFileSystem : public FaultyFileSystem {
+ public:
+  using FaultyFileSystem::FaultyFileSystem;
+  void Flush(int handle) override {
+    FaultyFileSystem::Flush(handle);
+    std::filesystem::rename("INTRUDER", "TEMP");
+  }
+};
+
+TEST_F(PedigreeRebuildTest, ATempThatIsNoLongerTheOneWrittenStopsTheRebuildWithThePedigreeUntouched) {
+  const std::string original = HerdBytes(NumberedAnimals(3));
+  WriteFile("HERD.INB", original);
+  WriteFile("INTRUDER", "another program's work");
+  IntrudedFileSystem intruded(fileSystem);
+  RecordFiles intrudedFiles(intruded);
+  ScriptedProgram run(printer, intrudedFiles);
+  EXPECT_EQ(run.Run({"6", "HERD", "1", "N", "9"}), 1);
+  EXPECT_EQ(LastLine(run.console.screen()), "Error 51 in FileCompression checking TEMP");
+  EXPECT_EQ(ReadFile("HERD.INB"), original);
+  EXPECT_EQ(ReadFile("TEMP"), "another program's work");
+}
+
+TEST_F(PedigreeRebuildTest, ALinkedPedigreeKeepsItsLinkAndTheFileItsModeAndGroup) {
+  // A group other than the user's own, where the user may give one: any for root, else a
+  // supplementary group.
+  gid_t group = ::getegid();
+  if (::geteuid() == 0) {
+    group += 1;
+  } else {
+    std::vector<gid_t> groups(static_cast<std::size_t>(::getgroups(0, nullptr)));
+    ::getgroups(static_cast<int>(groups.size()), groups.data());
+    for (gid_t member : groups)
+      if (member != group) group = member;
+  }
+  const std::vector<Animal> animals = NumberedAnimals(3);
+  struct Case {
+    std::vector<std::string> script;
+    std::vector<Animal> result;
+  } cases[] = {
+      {{"6", "HERD", "1", "N", "9"}, {animals[1], animals[2]}},
+      {{"5", "HERD", "1", "NEW", "", "", "N", "9"}, {{"NEW", "", ""}, animals[0], animals[1], animals[2]}},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::create_directory("store");
+    WriteFile("store/HERD.DAT", HerdBytes(animals));
+    ASSERT_EQ(::chmod("store/HERD.DAT", 0660), 0);
+    ASSERT_EQ(::chown("store/HERD.DAT", static_cast<uid_t>(-1), group), 0);
+    std::filesystem::create_symlink("store/HERD.DAT", "HERD.INB");
+    ScriptedProgram run(printer, files);
+    EXPECT_EQ(run.Run(c.script), 0) << c.script[0];
+    ASSERT_TRUE(std::filesystem::is_symlink("HERD.INB")) << c.script[0];
+    EXPECT_EQ(std::filesystem::read_symlink("HERD.INB"), "store/HERD.DAT") << c.script[0];
+    EXPECT_EQ(ReadFile("store/HERD.DAT"), HerdBytes(c.result)) << c.script[0];
+    struct stat status;
+    ASSERT_EQ(::stat("store/HERD.DAT", &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0660u) << c.script[0];
+    EXPECT_EQ(status.st_gid, group) << c.script[0];
+    EXPECT_FALSE(std::filesystem::exists("TEMP")) << c.script[0];
+    std::filesystem::remove_all("store");
+    std::filesystem::remove("HERD.INB");
   }
 }
 

@@ -1,5 +1,6 @@
 // The console's wrap and scroll rules, TabTo, colours, beeps and the line editor.
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include "services/Console.h"
 #include "services/ServiceError.h"
@@ -109,7 +110,6 @@ TEST_F(ConsoleTest, OutOfRangeArgumentsAreError5) {
 TEST_F(ConsoleTest, BeepsAreCountedAndNeverWait) {
   console.Beep();
   console.Beep();
-  EXPECT_EQ(console.beeps(), 2);
   EXPECT_EQ(terminal.beeps, 2);
 }
 
@@ -118,6 +118,23 @@ TEST_F(ConsoleTest, CodesTwentyFiveAndTwentySixAreShownNotObeyed) {
   EXPECT_EQ(console.screen().At(0, 0).code, 26);
   EXPECT_EQ(console.screen().At(0, 2).code, 25);
   EXPECT_EQ(Line(1), "\u2192T\u2193");
+}
+
+TEST_F(ConsoleTest, EveryCodeShowsAsItsCodePage437Character) {
+  // Codes 128 to 255 against the C library's own code page 437 converter.
+  iconv_t convert = ::iconv_open("UTF-8", "IBM437");
+  ASSERT_NE(convert, reinterpret_cast<iconv_t>(-1));
+  for (int code = 128; code < 256; ++code) {
+    char in = static_cast<char>(code), out[8] = {};
+    char *from = &in, *to = out;
+    std::size_t left = 1, room = sizeof out;
+    ASSERT_NE(::iconv(convert, &from, &left, &to, &room), static_cast<std::size_t>(-1)) << code;
+    EXPECT_EQ(DisplayCharacter(static_cast<unsigned char>(code)), std::string(out, to)) << code;
+  }
+  ::iconv_close(convert);
+  // The codes below 32 that are not obeyed as controls, and 127, show their glyphs.
+  console.PrintText(std::string("\x01\x03\x06\x08\x0E\x14\x1B\x7F") + "A");
+  EXPECT_EQ(Line(1), "☺♥♠◘♫¶←⌂A");
 }
 
 TEST_F(ConsoleTest, AskTextShowsThePromptAndReturnsTheTextItem) {

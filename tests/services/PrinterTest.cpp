@@ -1,8 +1,11 @@
 // The printer's wrap rule and line ends, and the device sink's files, commands and failures.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 #include "services/Printer.h"
@@ -126,6 +129,45 @@ TEST(PrinterTest, APrinterCommandStartsWithoutTheProgramsBlockedOrIgnoredSignals
   for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
     EXPECT_EQ(SignalBits(status, "SigBlk") & (bit << (signal - 1)), 0u) << signal;
   EXPECT_EQ(SignalBits(status, "SigIgn") & (bit << (SIGPIPE - 1)), 0u);
+}
+
+TEST(PrinterTest, AtTheEndACommandIsEndedAndWaitedForAndAPrintoutItDidNotTakeIsReported) {
+  // Each command writes its process number first; every one is gone once Finish returns.
+  struct Case {
+    const char* name;
+    const char* script;
+    int error;
+    const char* received;
+  } cases[] = {
+      {"reads-and-ends", "cat > out.txt", 0, "HELLO\r\n"},
+      {"reads-then-stays", "cat > out.txt; exec sleep 30", 0, "HELLO\r\n"},
+      {"never-reads", "exec sleep 30", Error::DeviceTimeout, ""},
+      {"never-reads-and-ignores-TERM", "trap '' TERM; exec sleep 30", Error::DeviceTimeout, ""},
+  };
+  for (const Case& c : cases) {
+    TemporaryDirectory directory;
+    std::filesystem::create_directory("work");
+    WriteFile("print.sh", std::string("#!/bin/sh\necho $$ > pid\n") + c.script + "\n");
+    ASSERT_EQ(::chmod("print.sh", 0755), 0);
+    // Run in the folder it is given, where ./print.sh is found, not in the working directory.
+    std::filesystem::current_path("work");
+    DevicePrinterSink sink("|./print.sh", 300, directory.path().string());
+    EXPECT_EQ(SendError(sink, "HELLO\r\n"), 0) << c.name;
+    int error = 0;
+    try {
+      sink.Finish();
+    } catch (const ServiceError& failure) {
+      error = failure.number;
+    }
+    std::filesystem::current_path(directory.path());
+    EXPECT_EQ(error, c.error) << c.name;
+    if (c.error == 0) {
+      EXPECT_EQ(ReadFile("out.txt"), c.received) << c.name;
+    }
+    pid_t pid = std::stoi(ReadFile("pid"));
+    EXPECT_EQ(::kill(pid, 0), -1) << c.name;  // ended and waited for: no process of that number
+    EXPECT_EQ(errno, ESRCH) << c.name;
+  }
 }
 
 }  // namespace

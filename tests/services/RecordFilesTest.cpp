@@ -127,14 +127,10 @@ TEST_F(RecordFilesTest, WildcardMatching) {
   for (const Case& c : cases) EXPECT_EQ(MatchesWildcards(c.pattern, c.name), c.matches) << c.pattern << " " << c.name;
 }
 
-TEST_F(RecordFilesTest, RenameRefusesAnExistingNameAndReportsAMissingFile) {
-  WriteFile("TEMP", "new");
+TEST_F(RecordFilesTest, ReplaceTakesTheNameOfAnExistingFileAndReportsAMissingFile) {
+  WriteFile("OTHER.INB", "new");
   WriteFile("HERD.INB", "old");
-  EXPECT_EQ(ErrorOf([&] { files.RenameFile("TEMP", "HERD.INB"); }), Error::PathFileAccessError);
-  EXPECT_EQ(ReadFile("HERD.INB"), "old");
-  EXPECT_EQ(ErrorOf([&] { files.RenameFile("NONE", "X"); }), Error::FileNotFound);
-  files.RenameFile("TEMP", "OTHER.INB");
-  EXPECT_EQ(ReadFile("OTHER.INB"), "new");
+  EXPECT_EQ(ErrorOf([&] { files.ReplaceFile("NONE", "X"); }), Error::FileNotFound);
   files.ReplaceFile("OTHER.INB", "HERD.INB");
   EXPECT_EQ(ReadFile("HERD.INB"), "new");
   EXPECT_FALSE(std::filesystem::exists("OTHER.INB"));
@@ -186,7 +182,7 @@ TEST_F(RecordFilesTest, FileSystemRefusalsArriveAsTheirErrorNumbers) {
   EXPECT_EQ(ErrorOf([&] { files.OpenRecordFile(1, "HERDS", 70); }), Error::PathFileAccessError);
   EXPECT_EQ(ErrorOf([&] { files.OpenRecordFile(1, "FILE/X.INB", 70); }), Error::PathNotFound);
   EXPECT_EQ(ErrorOf([&] { files.DeleteFiles("NONE/*.INB"); }), Error::PathNotFound);
-  EXPECT_EQ(ErrorOf([&] { files.RenameFile("FILE", "NONE/FILE"); }), Error::PathNotFound);
+  EXPECT_EQ(ErrorOf([&] { files.ReplaceFile("FILE", "NONE/FILE"); }), Error::PathNotFound);
   EXPECT_FALSE(files.IsOpen(1));
 }
 

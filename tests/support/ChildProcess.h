@@ -126,6 +126,10 @@ class RunningChild {
     if (status_ < 0) ::kill(child_, SIGKILL);  // never a reaped child's number, which may be reused
     return Wait();
   }
+  // Sends the program a signal, while it runs.
+  void Signal(int signal) {
+    if (status_ < 0) ::kill(child_, signal);
+  }
   // Waits for the program to end; the exit status, or 128 + the signal that ended it.
   int Wait() {
     if (status_ < 0) {
@@ -212,16 +216,26 @@ class LiveBinary : public RunningChild {
 
 // The built binary on a pseudo-terminal of its own, driven step by step: keys typed, output
 // awaited, the window resized, and the exit status collected.
+struct PtyOptions {
+  std::string term = "xterm";  // the TERM the binary runs with
+  std::string standardOutput;  // a file to redirect its standard output to, if any
+};
+
 class PtySession : public RunningChild {
  public:
-  PtySession(int columns, int lines, const std::vector<std::string>& arguments) {
+  PtySession(int columns, int lines, const std::vector<std::string>& arguments, const PtyOptions& options = {}) {
     struct winsize size = Size(columns, lines);
     std::vector<std::string> words = child::BinaryWords(arguments);
     std::vector<char*> argv = child::Argv(words);
     int master = -1;
     child_ = ::forkpty(&master, nullptr, nullptr, &size);
     if (child_ == 0) {
-      ::setenv("TERM", "xterm", 1);
+      ::setenv("TERM", options.term.c_str(), 1);
+      if (!options.standardOutput.empty()) {
+        int out = ::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::close(out);
+      }
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }

@@ -11,7 +11,9 @@
 
 namespace inbreed::testing {
 
-enum class FileCall { Open, Read, Write, Truncate, Length, Flush, Close, Remove, Rename, FlushDirectory, List, FreeBytes };
+enum class FileCall {
+  Open, Read, Write, Length, Flush, Close, Remove, Rename, FlushDirectory, List, FreeBytes, CopyModeAndGroup
+};
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -38,10 +40,6 @@ class FaultyFileSystem : public FileSystem {
     Check(FileCall::Write, PathOf(handle));
     real_.Write(handle, offset, data, size);
   }
-  void Truncate(int handle, std::uint64_t length) override {
-    Check(FileCall::Truncate, PathOf(handle));
-    real_.Truncate(handle, length);
-  }
   std::uint64_t Length(int handle) override {
     Check(FileCall::Length, PathOf(handle));
     return real_.Length(handle);
@@ -63,9 +61,9 @@ class FaultyFileSystem : public FileSystem {
     Check(FileCall::Remove, path);
     real_.Remove(path);
   }
-  void Rename(const std::string& from, const std::string& to, bool replace) override {
+  void Rename(const std::string& from, const std::string& to) override {
     Check(FileCall::Rename, from);
-    real_.Rename(from, to, replace);
+    real_.Rename(from, to);
   }
   void FlushDirectory(const std::string& directory) override {
     Check(FileCall::FlushDirectory, directory);
@@ -79,6 +77,13 @@ class FaultyFileSystem : public FileSystem {
     Check(FileCall::FreeBytes, directory);
     return real_.FreeBytes(directory);
   }
+  bool Lock(int handle, bool exclusive) override { return real_.Lock(handle, exclusive); }
+  bool Names(const std::string& path, int handle) override { return real_.Names(path, handle); }
+  void CopyModeAndGroup(int from, int to) override {
+    Check(FileCall::CopyModeAndGroup, PathOf(to));
+    real_.CopyModeAndGroup(from, to);
+  }
+  std::string LinkTarget(const std::string& path) override { return real_.LinkTarget(path); }
 
  private:
   std::string PathOf(int handle) const {

@@ -1,0 +1,39 @@
+// The whole of an input as one read-only view of its bytes: a regular file is mapped into
+// memory, so that large pedigrees are read at the speed of the disk; standard input ("-"),
+// pipes and special files are read into memory; gzip-compressed input (known by its first
+// bytes, not its name) is decompressed into memory.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "batch/Outcome.h"
+
+namespace inbreed::batch {
+
+class InputBytes {
+ public:
+  InputBytes() = default;
+  InputBytes(InputBytes&& other) noexcept;
+  InputBytes& operator=(InputBytes&& other) noexcept;
+  InputBytes(const InputBytes&) = delete;
+  InputBytes& operator=(const InputBytes&) = delete;
+  ~InputBytes();
+
+  // Reads `path` ("-": standard input); fails with a message naming it.
+  Outcome Open(const std::string& path);
+  std::string_view Bytes() const { return owned_.empty() ? std::string_view(mapped_, mappedSize_) : owned_; }
+  // Whether the bytes were gzip-compressed in the file.
+  bool WasCompressed() const { return compressed_; }
+
+ private:
+  void Release();
+  Outcome Decompress(const std::string& path);
+
+  const char* mapped_ = nullptr;
+  std::size_t mappedSize_ = 0;
+  std::string owned_;  // read or decompressed bytes, when not mapped
+  bool compressed_ = false;
+};
+
+}  // namespace inbreed::batch

@@ -1,0 +1,139 @@
+// `inbreed mate`: the expected inbreeding of the offspring of candidate sires with candidate
+// dams, half the additive relationship of the two: every pair, or the sires giving the lowest
+// values for each dam; and each sire's mean relationship with the dams.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <memory>
+
+#include "batch/AnimalList.h"
+#include "batch/BatchCommands.h"
+#include "batch/PedigreeJob.h"
+#include "batch/engine/RelationshipsAcross.h"
+
+namespace inbreed::batch {
+
+namespace {
+
+struct MateJob {
+  PedigreeOptions options;
+  std::string sires, dams;
+  std::size_t best = 0;  // 0: every pair
+  bool meanKinship = false;
+};
+
+struct Candidates {
+  std::vector<AnimalNumber> sires, dams;
+};
+
+// The columns are those of the smaller group; `visit(sire, dam, a)` gets indices into the
+// two lists. Pairs come group by group of the smaller side.
+template <typename Visit>
+void ForEachPair(PedigreeRun& run, const Candidates& c, Visit&& visit) {
+  const bool bySire = c.sires.size() <= c.dams.size();
+  const auto progress = [&](double done) { run.progress.Show("computing relationships", done); };
+  if (bySire)
+    RelationshipsAcross(
+        run.table.parents, run.inbreeding, c.sires, c.dams,
+        [&](std::size_t s, std::span<const double> a) {
+          for (std::size_t d = 0; d < a.size(); ++d) visit(s, d, a[d]);
+        },
+        progress);
+  else
+    RelationshipsAcross(
+        run.table.parents, run.inbreeding, c.dams, c.sires,
+        [&](std::size_t d, std::span<const double> a) {
+          for (std::size_t s = 0; s < a.size(); ++s) visit(s, d, a[s]);
+        },
+        progress);
+}
+
+Outcome WriteMatings(PedigreeRun& run, const MateJob& job, const Candidates& c) {
+  CsvWriter& out = run.csv;
+  const auto& name = run.table.name;
+  std::vector<double> relationshipSum(c.sires.size(), 0.0);
+  if (job.best == 0) {
+    ForEachPair(run, c, [&](std::size_t s, std::size_t d, double a) {
+      relationshipSum[s] += a;
+      if (out.Stopped()) return;
+      out.Field(name[c.sires[s]]);
+      out.Field(name[c.dams[d]]);
+      out.Number(0.5 * a);
+      out.EndLine();
+    });
+  } else {
+    // For each dam the `best` sires of lowest relationship, earlier sires first among equals.
+    const std::size_t kept = std::min(job.best, c.sires.size());
+    std::vector<std::vector<std::pair<double, std::size_t>>> chosen(c.dams.size());
+    ForEachPair(run, c, [&](std::size_t s, std::size_t d, double a) {
+      relationshipSum[s] += a;
+      auto& list = chosen[d];
+      const std::pair<double, std::size_t> entry{a, s};
+      if (list.size() < kept) {
+        list.push_back(entry);
+        std::push_heap(list.begin(), list.end());
+      } else if (entry < list.front()) {
+        std::pop_heap(list.begin(), list.end());
+        list.back() = entry;
+        std::push_heap(list.begin(), list.end());
+      }
+    });
+    for (std::size_t d = 0; d < c.dams.size() && !out.Stopped(); ++d) {
+      std::sort_heap(chosen[d].begin(), chosen[d].end());
+      for (const auto& [a, s] : chosen[d]) {
+        out.Field(name[c.sires[s]]);
+        out.Field(name[c.dams[d]]);
+        out.Number(0.5 * a);
+        out.EndLine();
+      }
+    }
+  }
+  if (job.meanKinship) {
+    out.EndLine();
+    out.Line({"sire", "mean_relationship", "mean_kinship"});
+    for (std::size_t s = 0; s < c.sires.size(); ++s) {
+      const double mean = relationshipSum[s] / static_cast<double>(c.dams.size());
+      out.Field(name[c.sires[s]]);
+      out.Number(mean);
+      out.Number(0.5 * mean);
+      out.EndLine();
+    }
+  }
+  return Outcome::Done();
+}
+
+Outcome RunMate(const MateJob& job) {
+  auto candidates = std::make_shared<Candidates>();
+  JobSteps steps;
+  steps.otherInputs = {job.sires, job.dams};
+  steps.prepare = [&job, candidates](PedigreeRun& run) {
+    if (Outcome read = ReadAnimalListOrRefuse(job.sires, run.table, candidates->sires); !read.IsDone()) return read;
+    if (Outcome read = ReadAnimalListOrRefuse(job.dams, run.table, candidates->dams); !read.IsDone()) return read;
+    if (candidates->sires.empty() || candidates->dams.empty())
+      return Outcome::UsageError("no " + std::string(candidates->sires.empty() ? "sires in " + job.sires
+                                                                               : "dams in " + job.dams));
+    return Outcome::Done();
+  };
+  steps.heading = [](PedigreeRun& run) {
+    run.csv.Line({"sire", "dam", "F_offspring"});
+    return Outcome::Done();
+  };
+  steps.write = [&job, candidates](PedigreeRun& run) { return WriteMatings(run, job, *candidates); };
+  return RunPedigreeJob(job.options, steps);
+}
+
+}  // namespace
+
+CommandRun SetUpMate(CLI::App& app) {
+  auto job = std::make_shared<MateJob>();
+  AddPedigreeOptions(app, job->options);
+  app.add_option("--sires", job->sires, "File of candidate sires, one a line")->required()->type_name("FILE");
+  app.add_option("--dams", job->dams, "File of candidate dams, one a line")->required()->type_name("FILE");
+  app.add_option("--best", job->best, "For each dam only the K sires giving the lowest F, lowest first")
+      ->type_name("K")
+      ->check(CLI::PositiveNumber);
+  app.add_flag("--mean-kinship", job->meanKinship,
+               "Then a table of each sire's mean relationship (and half of it, the mean kinship) with the dams");
+  return [job] { return RunMate(*job); };
+}
+
+}  // namespace inbreed::batch

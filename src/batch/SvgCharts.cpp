@@ -1,0 +1,165 @@
+// Chart geometry: a 640 x 300 view box, the plot area inside margins that hold the axis
+// labels; the y axis runs from 0 to a round number above the largest value.
+#include "batch/SvgCharts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace inbreed::batch {
+
+namespace {
+
+constexpr double Width = 640, Height = 300;
+constexpr double Left = 70, Right = 16, Top = 34, Bottom = 58;
+constexpr double PlotWidth = Width - Left - Right, PlotHeight = Height - Top - Bottom;
+constexpr double CharWidth = 6.6;  // of the 11-pixel labels, generously
+constexpr std::size_t LongestLabel = 12;
+const char* const Palette[] = {"#1f5f99", "#c4551b", "#2e8540", "#7a3e9d", "#8a6d00"};
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+std::string Coordinate(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+std::string ShortLabel(const std::string& label) {
+  if (label.size() <= LongestLabel) return HtmlEscape(label);
+  return HtmlEscape(label.substr(0, LongestLabel - 1)) + "&#8230;";
+}
+
+// The top of the y axis and its step: 1, 2, 2.5 or 5 times a power of ten, 4 to 6 steps.
+std::pair<double, double> RoundAxis(double largest) {
+  if (!(largest > 0) || !std::isfinite(largest)) return {1.0, 0.25};
+  const double rough = largest / 5;
+  const double power = std::pow(10.0, std::floor(std::log10(rough)));
+  double step = power;
+  for (double factor : {1.0, 2.0, 2.5, 5.0, 10.0})
+    if (factor * power >= rough) {
+      step = factor * power;
+      break;
+    }
+  return {step * std::ceil(largest / step - 1e-9), step};
+}
+
+// The frame of a chart: the svg element, the y axis with its grid and title, the x title.
+std::string Frame(std::string_view id, std::string_view title, std::string_view xTitle, std::string_view yTitle,
+                  double top, double step) {
+  std::string svg = "<svg id=\"" + HtmlEscape(id) + "\" class=\"chart\" viewBox=\"0 0 640 300\" role=\"img\">";
+  svg += "<title>" + HtmlEscape(title) + "</title>";
+  for (double tick = 0; tick <= top + step / 2; tick += step) {
+    const double y = Top + PlotHeight * (1 - tick / top);
+    svg += "<line class=\"grid\" x1=\"" + Coordinate(Left) + "\" x2=\"" + Coordinate(Left + PlotWidth) + "\" y1=\"" +
+           Coordinate(y) + "\" y2=\"" + Coordinate(y) + "\"/>";
+    svg += "<text class=\"tick\" x=\"" + Coordinate(Left - 6) + "\" y=\"" + Coordinate(y + 4) +
+           "\" text-anchor=\"end\">" + Number(tick) + "</text>";
+  }
+  svg += "<text class=\"axis-title\" transform=\"translate(14," + Coordinate(Top + PlotHeight / 2) +
+         ") rotate(-90)\" text-anchor=\"middle\">" + HtmlEscape(yTitle) + "</text>";
+  svg += "<text class=\"axis-title\" x=\"" + Coordinate(Left + PlotWidth / 2) + "\" y=\"" + Coordinate(Height - 6) +
+         "\" text-anchor=\"middle\">" + HtmlEscape(xTitle) + "</text>";
+  return svg;
+}
+
+// Labels under the x positions, every so many so that none touch.
+std::string XLabels(const std::vector<std::string>& labels, double slot) {
+  std::size_t longest = 1;
+  for (const std::string& label : labels) longest = std::max(longest, std::min(label.size(), LongestLabel));
+  const double needed = static_cast<double>(longest) * CharWidth + 8;
+  const std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(needed / slot)));
+  std::string svg;
+  for (std::size_t i = 0; i < labels.size(); i += stride)
+    svg += "<text class=\"tick\" x=\"" + Coordinate(Left + slot * (static_cast<double>(i) + 0.5)) + "\" y=\"" +
+           Coordinate(Top + PlotHeight + 16) + "\" text-anchor=\"middle\">" + ShortLabel(labels[i]) + "</text>";
+  return svg;
+}
+
+}  // namespace
+
+std::string HtmlEscape(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      case '\'': escaped += "&#39;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+std::string LineChart(std::string_view id, std::string_view title, std::string_view yTitle,
+                      const std::vector<std::string>& xLabels, const std::vector<ChartSeries>& series) {
+  double largest = 0;
+  for (const ChartSeries& s : series)
+    for (double v : s.values)
+      if (std::isfinite(v)) largest = std::max(largest, v);
+  const auto [top, step] = RoundAxis(largest);
+  std::string svg = Frame(id, title, "cohort", yTitle, top, step);
+  const double slot = xLabels.empty() ? PlotWidth : PlotWidth / static_cast<double>(xLabels.size());
+  svg += XLabels(xLabels, slot);
+  for (std::size_t k = 0; k < series.size(); ++k) {
+    const std::string colour = Palette[k % std::size(Palette)];
+    std::string points, line;
+    auto endLine = [&] {
+      if (!line.empty())
+        svg += "<polyline class=\"line\" fill=\"none\" stroke=\"" + colour + "\" points=\"" + line + "\"/>";
+      line.clear();
+    };
+    for (std::size_t i = 0; i < series[k].values.size(); ++i) {
+      const double v = series[k].values[i];
+      if (!std::isfinite(v)) {
+        endLine();
+        continue;
+      }
+      const std::string x = Coordinate(Left + slot * (static_cast<double>(i) + 0.5));
+      const std::string y = Coordinate(Top + PlotHeight * (1 - v / top));
+      line += (line.empty() ? "" : " ") + x + "," + y;
+      points += "<circle class=\"point\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"3\" fill=\"" + colour + "\"><title>" +
+                HtmlEscape(xLabels[i]) + ": " + Number(v) + "</title></circle>";
+    }
+    endLine();
+    svg += points;
+  }
+  if (series.size() > 1) {
+    const double itemWidth = PlotWidth / static_cast<double>(series.size());
+    for (std::size_t k = 0; k < series.size(); ++k) {
+      const double x = Left + itemWidth * static_cast<double>(k);
+      svg += "<rect class=\"legend\" x=\"" + Coordinate(x) + "\" y=\"8\" width=\"12\" height=\"12\" fill=\"" +
+             Palette[k % std::size(Palette)] + "\"/>";
+      svg += "<text class=\"legend-label\" x=\"" + Coordinate(x + 16) + "\" y=\"18\">" + HtmlEscape(series[k].label) +
+             "</text>";
+    }
+  }
+  return svg + "</svg>";
+}
+
+std::string BarChart(std::string_view id, std::string_view title, std::string_view xTitle, std::string_view yTitle,
+                     const std::vector<std::string>& labels, const std::vector<double>& counts) {
+  double largest = 0;
+  for (double c : counts) largest = std::max(largest, c);
+  const auto [top, step] = RoundAxis(largest);
+  std::string svg = Frame(id, title, xTitle, yTitle, top, step);
+  const double slot = counts.empty() ? PlotWidth : PlotWidth / static_cast<double>(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i) {
+    const double height = PlotHeight * counts[i] / top;
+    svg += "<rect class=\"bar\" x=\"" + Coordinate(Left + slot * static_cast<double>(i) + 1) + "\" y=\"" +
+           Coordinate(Top + PlotHeight - height) + "\" width=\"" + Coordinate(std::max(1.0, slot - 2)) +
+           "\" height=\"" + Coordinate(height) + "\"><title>" + HtmlEscape(labels[i]) + ": " + Number(counts[i]) +
+           "</title></rect>";
+  }
+  svg += XLabels(labels, slot);
+  return svg + "</svg>";
+}
+
+}  // namespace inbreed::batch

@@ -1,0 +1,54 @@
+// The inverse of the additive relationship matrix A of a sorted pedigree, row by row, without
+// ever forming A. With T the matrix of gene flow from parents to offspring and D the diagonal
+// of Mendelian sampling variances, A = T D T', so A^-1 = T'^-1 D^-1 T^-1: every animal i adds
+// (1 / D_i) v v' with v = e_i - e_sire / 2 - e_dam / 2 (known parents only). Its entries are
+// those of i, its parents and the pair of its parents; D comes from the parents' inbreeding.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "batch/engine/SortedPedigree.h"
+
+namespace inbreed::batch {
+
+struct MatrixEntry {
+  AnimalNumber column;
+  double value;
+};
+
+class AInverse {
+ public:
+  // `inbreeding` has n + 1 entries: every animal's F (given ones for animals with an unknown
+  // parent); it is read here only. `pedigree` must outlive this object.
+  AInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding);
+
+  // D_i: 1 + F_i less what the known parents explain of it, 1/4 (1 + F_p) for each; for an
+  // animal with both parents known 1/2 - (F_sire + F_dam) / 4.
+  double MendelianVariance(AnimalNumber animal) const { return variance_[animal]; }
+
+  // The log of the determinant of A, the sum of the logs of the Mendelian variances.
+  double LogDeterminant() const;
+
+  // Row `animal` of the lower triangle (columns 1..animal) in increasing column order, the
+  // diagonal last: the animal's parents, the mates older than it with which it has offspring,
+  // and itself. Entries that Henderson's rules make are kept even where they sum to zero.
+  void Row(AnimalNumber animal, std::vector<MatrixEntry>& entries) const;
+
+  // The number of entries of the lower triangle, the diagonal included.
+  std::uint64_t LowerTriangleEntries() const;
+
+ private:
+  const SortedPedigree& pedigree_;
+  std::vector<double> variance_;
+  std::vector<double> diagonal_;
+  // For each offspring with two different known parents, an entry in the row of the younger
+  // parent: the older one and 1 / (4 D) of the offspring. The entries of row a are those
+  // from firstMate_[a] to firstMate_[a + 1], kept apart from the rest of the row so that
+  // writing the rows reads them in order instead of looking up each offspring.
+  std::vector<std::uint64_t> firstMate_;
+  std::vector<AnimalNumber> mate_;
+  std::vector<double> mateValue_;
+};
+
+}  // namespace inbreed::batch
