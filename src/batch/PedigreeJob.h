@@ -41,6 +41,9 @@ struct JobSteps {
   // the pedigree is read, so that an output that takes nothing (a full disk, a closed pipe)
   // fails before any work.
   std::string_view fixedHeading;
+  // When set, the animals whose inbreeding is needed: only theirs and their ancestors' is
+  // computed, every other animal's stays 0. Called after `prepare`.
+  std::function<std::vector<AnimalNumber>()> inbreedingOf;
   // Each step may be left empty. `prepare` runs after reading, before anything is computed
   // (to read more inputs, or to refuse the job); `heading` writes first lines that depend on
   // the pedigree, flushed at once so that an output that takes nothing fails before the

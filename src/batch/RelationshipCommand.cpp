@@ -145,6 +145,14 @@ CommandRun SetUpRelationship(CLI::App& app) {
     steps.otherInputs = {job->pairsFile};
     steps.prepare = [job](PedigreeRun& run) { return FindAnimals(*job, run.table); };
     steps.fixedHeading = "animal,other,a,r\n";
+    // A row's coefficients of relationship need the inbreeding of every animal; pairs, only
+    // that of their own animals.
+    if (!job->pairsFile.empty())
+      steps.inbreedingOf = [job] {
+        std::vector<AnimalNumber> animals;
+        for (const Pair& pair : job->pairs) animals.insert(animals.end(), {pair.animal, pair.other});
+        return animals;
+      };
     steps.write = [job](PedigreeRun& run) {
       if (job->pairsFile.empty())
         WriteRows(job->animals, run.table, run.inbreeding, run.progress, run.csv);
