@@ -1,6 +1,8 @@
-// The generator: cohort by cohort, every newborn gets a sire drawn from the active sires with
-// weights falling with rank (so a few sires father most calves) and a dam drawn from the
-// females of the last few cohorts; a small share of matings is of full or half sibs.
+// The generator. Dairy: cohort by cohort, every newborn gets a sire drawn from the active sires
+// with weights falling with rank (so a few sires father most calves) and a dam drawn from the
+// females of the last few cohorts; a small share of matings is of full or half sibs. Cohorts:
+// each cohort draws its sires afresh among the males of the cohorts it takes parents from, and
+// every newborn a sire among them and a dam among those cohorts' females, both at random.
 #include "PedigreeGenerator.h"
 
 #include <algorithm>
@@ -35,10 +37,8 @@ struct Animal {
   bool male = false;
 };
 
-}  // namespace
-
-bool WritePedigree(const GeneratorSettings& settings, const std::string& path) {
-  Random random(settings.seed);
+// Parents of every animal of the dairy shape (entry 0 unknown).
+std::vector<Animal> DairyLike(const GeneratorSettings& settings, Random& random) {
   const std::uint64_t cohortSize = std::max<std::uint64_t>(1, settings.animals / settings.generations);
   std::vector<Animal> animals(1);  // entry 0: unknown
   animals.reserve(settings.animals + 1);
@@ -112,14 +112,57 @@ bool WritePedigree(const GeneratorSettings& settings, const std::string& path) {
     activeSires.swap(kept);
     sireSince.swap(keptSince);
   }
+  return animals;
+}
 
+// Parents of every animal of the chain or of the cohort shape (entry 0 unknown).
+std::vector<Animal> ChainOrCohorts(const GeneratorSettings& settings, Random& random) {
+  std::vector<Animal> animals(1);
+  animals.reserve(settings.animals + 1);
+  if (settings.shape == Shape::Chain) {
+    for (std::uint64_t i = 1; i <= settings.animals; ++i) {
+      Animal animal;
+      if (i > 2) animal = {static_cast<std::uint32_t>(i - 1), static_cast<std::uint32_t>(i - 2), false};
+      animals.push_back(animal);
+    }
+    return animals;
+  }
+  const std::uint64_t cohortSize = std::max<std::uint64_t>(1, settings.animals / settings.generations);
+  std::vector<std::uint64_t> cohortStart;
+  std::vector<std::uint32_t> sires, dams;
+  for (std::uint32_t cohort = 0; animals.size() <= settings.animals; ++cohort) {
+    cohortStart.push_back(animals.size());
+    const std::uint64_t from = cohortStart[cohort >= settings.parentCohorts ? cohort - settings.parentCohorts : 0];
+    sires.clear();
+    dams.clear();
+    for (std::uint64_t a = from; a < cohortStart[cohort]; ++a) {
+      if (!animals[a].male)
+        dams.push_back(static_cast<std::uint32_t>(a));
+      else if (random.Uniform() < settings.malesUsed)
+        sires.push_back(static_cast<std::uint32_t>(a));
+    }
+    const std::uint64_t size = std::min<std::uint64_t>(cohortSize, settings.animals + 1 - animals.size());
+    for (std::uint64_t k = 0; k < size; ++k) {
+      Animal animal;
+      animal.male = (random.Next() & 1) != 0;
+      if (!sires.empty() && !dams.empty()) {
+        const std::uint32_t sire = sires[random.Below(sires.size())], dam = dams[random.Below(dams.size())];
+        animal.sire = random.Uniform() < settings.unknownParent ? None : sire;
+        animal.dam = random.Uniform() < settings.unknownParent ? None : dam;
+      }
+      animals.push_back(animal);
+    }
+  }
+  return animals;
+}
+
+bool WriteAnimals(const GeneratorSettings& settings, const std::vector<Animal>& animals, Random& random,
+                  const std::string& path) {
   std::FILE* out = std::fopen(path.c_str(), "wb");
   if (out == nullptr) return false;
   std::fputs("animal,sire,dam\n", out);
   auto id = [](std::uint32_t number, char* text) {
-    return number == None ? 0
-                          : std::snprintf(text, 24, "DE%010llu",
-                                          static_cast<unsigned long long>(number) * 7919ull % 4000000000ull + 1000000ull);
+    return number == None ? 0 : std::snprintf(text, 24, "%s", AnimalId(number).c_str());
   };
   std::vector<std::uint32_t> lineOrder(animals.size() - 1);
   for (std::size_t i = 0; i < lineOrder.size(); ++i) lineOrder[i] = static_cast<std::uint32_t>(i + 1);
@@ -133,6 +176,20 @@ bool WritePedigree(const GeneratorSettings& settings, const std::string& path) {
     std::fprintf(out, "%s,%s,%s\n", animalId, sireId, damId);
   }
   return std::fclose(out) == 0;
+}
+
+}  // namespace
+
+std::string AnimalId(std::uint64_t number) {
+  char text[24];
+  std::snprintf(text, sizeof text, "DE%010llu", static_cast<unsigned long long>(number * 7919ull % 4000000000ull + 1000000ull));
+  return text;
+}
+
+bool WritePedigree(const GeneratorSettings& settings, const std::string& path) {
+  Random random(settings.seed);
+  std::vector<Animal> animals = settings.shape == Shape::Dairy ? DairyLike(settings, random) : ChainOrCohorts(settings, random);
+  return WriteAnimals(settings, animals, random, path);
 }
 
 }  // namespace inbreed::bench

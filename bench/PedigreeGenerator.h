@@ -1,6 +1,9 @@
-// A deterministic generator of realistic pedigrees for timing: overlapping generations born
-// in yearly cohorts, a small pool of sires used heavily, dams of several ages, some parents
-// unknown, and some matings of full and half sibs.
+// A deterministic generator of pedigrees for timing, of three shapes. Dairy: overlapping
+// generations born in yearly cohorts, a small pool of sires used heavily, dams of several ages,
+// some parents unknown, some matings of full and half sibs. Cohorts: each cohort's parents
+// come from the last few cohorts, a share of the males there used as sires, as in beef cattle,
+// sheep, pigs or dogs, where many sires each have a few offspring. Chain: each animal by the
+// one before out of the one before that, the deepest and most inbred pedigree there is.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +11,10 @@
 
 namespace inbreed::bench {
 
+enum class Shape { Dairy, Cohorts, Chain };
+
 struct GeneratorSettings {
+  Shape shape = Shape::Dairy;
   std::uint64_t animals = 1'000'000;
   std::uint32_t generations = 20;     // cohorts, each about animals / generations strong
   std::uint32_t newSiresPerCohort = 15;  // sons kept for breeding from each cohort
@@ -17,6 +23,8 @@ struct GeneratorSettings {
   double unknownParent = 0.05;        // chance that a parent is not recorded
   double fullSibMating = 0.005;
   double halfSibMating = 0.01;
+  std::uint32_t parentCohorts = 2;  // Cohorts: the cohorts before that parents come from
+  double malesUsed = 0.05;          // Cohorts: the share of their males each cohort uses
   bool shuffled = false;  // lines in a random order instead of oldest first
   std::uint64_t seed = 1;
 };
@@ -24,5 +32,8 @@ struct GeneratorSettings {
 // Writes the pedigree as CSV (animal,sire,dam, header line, oldest first unless shuffled) to `path`;
 // false when the file cannot be written.
 bool WritePedigree(const GeneratorSettings& settings, const std::string& path);
+
+// The identifier that WritePedigree gives animal `number` (1 the first generated).
+std::string AnimalId(std::uint64_t number);
 
 }  // namespace inbreed::bench

@@ -153,6 +153,7 @@ Outcome RunAInverse(const AInverseOptions& options) {
   if (Outcome computed = ComputeTableInbreeding(pedigree, table, progress, inbreeding); !computed.IsDone())
     return computed;
   const AInverse inverse(table.parents, inbreeding);
+  inbreeding = {};  // the inverse keeps what it needs of it
 
   if (!codesName.empty()) {
     BlockWriter codes(codesFile);

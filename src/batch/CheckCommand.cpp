@@ -53,7 +53,8 @@ Outcome RunCheck(const CheckJob& job) {
     report += CheckSummary(table, sorted, nullptr);
   } else {
     const std::vector<double> inbreeding = ComputeInbreeding(
-        table.parents, std::move(known), {.progress = [&](double done) { progress.Show("computing inbreeding", done); }});
+        table.parents, std::move(known),
+        {.threads = options.Threads(), .progress = [&](double done) { progress.Show("computing inbreeding", done); }});
     report += CheckSummary(table, sorted, &inbreeding);
   }
   report += '\n';

@@ -48,7 +48,8 @@ Outcome ComputeTableInbreeding(const PedigreeOptions& options, const PedigreeTab
   std::vector<double> known;
   if (Outcome read = ReadKnownInbreeding(options, table, known); !read.IsDone()) return read;
   inbreeding = ComputeInbreeding(table.parents, std::move(known),
-                                 {.progress = [&](double done) { progress.Show("computing inbreeding", done); }});
+                                 {.threads = options.Threads(),
+                                  .progress = [&](double done) { progress.Show("computing inbreeding", done); }});
   return Outcome::Done();
 }
 
@@ -69,9 +70,13 @@ Outcome RunPedigreeJob(const PedigreeOptions& options, const JobSteps& steps) {
     run.csv.Flush();
     if (run.output.Stopped()) return run.output.Commit();
   }
-  if (steps.needsInbreeding)
-    run.inbreeding = ComputeInbreeding(run.table.parents, std::move(known),
-                                       {.progress = [&](double done) { run.progress.Show("computing inbreeding", done); }});
+  if (steps.needsInbreeding) {
+    const InbreedingSettings settings{
+        .threads = options.Threads(),
+        .progress = [&](double done) { run.progress.Show("computing inbreeding", done); }};
+    run.inbreeding = steps.inbreedingOf ? ComputeInbreedingOfAncestors(run.table.parents, known, steps.inbreedingOf(), settings)
+                                        : ComputeInbreeding(run.table.parents, std::move(known), settings);
+  }
   if (steps.write)
     if (Outcome written = steps.write(run); !written.IsDone()) return written;
   run.csv.Flush();

@@ -5,8 +5,11 @@
 
 #include "batch/AnimalTraits.h"
 #include "batch/CsvWriter.h"
+#include "batch/engine/Inbreeding.h"
 
 namespace inbreed::batch {
+
+unsigned PedigreeOptions::Threads() const { return threads != 0 ? threads : IdleCores(); }
 
 void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras) {
   app.add_option("PEDIGREE", options.path,
@@ -39,6 +42,12 @@ void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras
         ->check(CLI::Range(0, CsvWriter::MaxDigits))
         ->capture_default_str();
   }
+  if ((extras & Threads) != 0)
+    app.add_option("--threads", options.threads,
+                   "Threads that compute, 1 for one (default: the machine's cores, no more than are idle); "
+                   "the results are the same for any number")
+        ->check(CLI::Range(1u, 1024u))
+        ->type_name("N");
 }
 
 }  // namespace inbreed::batch

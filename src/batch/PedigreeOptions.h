@@ -19,11 +19,14 @@ struct PedigreeOptions {
   std::string output;          // empty or "-": standard output
   int digits = 6;              // decimals of every number written
   bool quiet = false;          // no warnings, only errors
+  unsigned threads = 0;        // threads of the calculation; 0: as many as there are idle cores
   // The birth-year and sex columns (header names or numbers from 1; empty: none), the sex
   // codes ("MALE,.../FEMALE,..."; empty: the usual ones), and where the two columns are in
   // PedigreeTable::kept (-1: not read).
   std::string born, sex, sexCodes;
   int bornColumn = -1, sexColumn = -1;
+
+  unsigned Threads() const;
 
   // The files the command reads, which no output may replace.
   std::vector<std::string> Inputs() const { return {path, baseInbreeding}; }
@@ -34,7 +37,8 @@ enum PedigreeOptionSet : unsigned {
   ReadOnly = 0,
   KnownInbreeding = 1,  // --base-inbreeding
   Output = 2,           // -o/--output and --digits
-  Calculation = KnownInbreeding | Output,
+  Threads = 4,          // --threads
+  Calculation = KnownInbreeding | Output | Threads,
 };
 
 // Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown, --born, --sex,

@@ -12,6 +12,7 @@
 #include "batch/DelimitedText.h"
 #include "batch/PedigreeJob.h"
 #include "batch/PedigreeLines.h"
+#include "batch/PruneScan.h"
 #include "batch/PruneSelection.h"
 
 namespace inbreed::batch {
@@ -56,6 +57,22 @@ bool IsHeaderWord(std::string_view word) {
   return lower == "animal" || lower == "id" || lower == "name";
 }
 
+// Refuses the names of `missing` (animals to keep that the pedigree lacks), leaving out the
+// first name of a keep file when it is a header word.
+Outcome RefuseMissing(const std::string& source, const std::vector<std::string>& names, bool fromFile,
+                      const std::vector<std::string>& missing) {
+  std::string text;
+  std::size_t count = 0;
+  for (const std::string& name : missing) {
+    if (fromFile && name == names.front() && IsHeaderWord(name)) continue;
+    if (++count <= MessagesPerProblem) text += (text.empty() ? "" : ", ") + Escaped(name);
+  }
+  if (count == 0) return Outcome::Done();
+  if (count > MessagesPerProblem) text += " and " + std::to_string(count - MessagesPerProblem) + " more";
+  return Outcome::PedigreeError((count == 1 ? "an animal to keep is not in " : "animals to keep are not in ") +
+                                source + ": " + text);
+}
+
 // The numbers of the animals to keep; animals that are not in the pedigree are refused.
 Outcome FindAnimals(const PedigreeTable& table, const std::vector<std::string>& names, bool fromFile,
                     std::vector<AnimalNumber>& found) {
@@ -63,34 +80,25 @@ Outcome FindAnimals(const PedigreeTable& table, const std::vector<std::string>& 
   for (const std::string& name : names) wanted.emplace(name, UnknownParent);
   for (AnimalNumber animal = 1; animal <= table.Count(); ++animal)
     if (const auto entry = wanted.find(table.name[animal]); entry != wanted.end()) entry->second = animal;
-  std::string missing;
-  std::size_t missingCount = 0;
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    const AnimalNumber animal = wanted[names[k]];
-    if (animal != UnknownParent) {
-      found.push_back(animal);
-      continue;
-    }
-    if (k == 0 && fromFile && IsHeaderWord(names[k])) continue;
-    if (++missingCount <= MessagesPerProblem) missing += (missing.empty() ? "" : ", ") + Escaped(names[k]);
+  std::vector<std::string> missing;
+  for (const std::string& name : names) {
+    if (wanted[name] != UnknownParent) found.push_back(wanted[name]);
+    else missing.push_back(name);
   }
-  if (missingCount == 0) return Outcome::Done();
-  if (missingCount > MessagesPerProblem) missing += " and " + std::to_string(missingCount - MessagesPerProblem) + " more";
-  return Outcome::PedigreeError((missingCount == 1 ? "an animal to keep is not in " : "animals to keep are not in ") +
-                                table.source + ": " + missing);
+  return RefuseMissing(table.source, names, fromFile, missing);
 }
 
-Outcome WritePruned(PedigreeRun& run, const std::vector<bool>& kept) {
-  const PedigreeTable& table = run.table;
+Outcome WritePruned(const PedigreeTable& table, const ReadOptions& read, const std::vector<bool>& kept,
+                    OutputFile& output) {
   PedigreeLines lines;
   std::string error;
-  if (!lines.Open(table, run.options.read, error)) return Outcome::UsageError(error);
+  if (!lines.Open(table, read, error)) return Outcome::UsageError(error);
   std::vector<AnimalNumber> written;
   for (AnimalNumber animal = 1; animal <= table.Count(); ++animal)
     if (kept[animal] && table.HasOwnLine(animal)) written.push_back(animal);
   const std::vector<std::string_view> text = lines.LinesOf(written);
   std::string out = lines.Header();
-  for (std::size_t k = 0; k < written.size() && !run.output.Stopped(); ++k) {
+  for (std::size_t k = 0; k < written.size() && !output.Stopped(); ++k) {
     const AnimalNumber animal = written[k];
     std::array<std::optional<std::string_view>, 3> fields;
     const AnimalNumber parents[] = {table.parents.sire[animal], table.parents.dam[animal]};
@@ -103,12 +111,35 @@ Outcome WritePruned(PedigreeRun& run, const std::vector<bool>& kept) {
     else
       lines.AppendRewritten(text[k], fields, out);
     if (out.size() >= (1u << 20)) {
-      run.output.Write(out);
+      output.Write(out);
       out.clear();
     }
   }
-  run.output.Write(out);
+  output.Write(out);
   return Outcome::Done();
+}
+
+// Without descendants only the kept lines and their ancestors' need reading: they are found
+// by a scan of the text, and the table holds them alone.
+Outcome ScanAndPrune(const PruneOptions& options, bool fromFile) {
+  std::vector<std::string> inputs = options.pedigree.Inputs();
+  if (fromFile) inputs.push_back(options.keep.front());
+  OutputFile output;
+  if (Outcome opened = output.Open(options.pedigree.output, inputs); !opened.IsDone()) return opened;
+  std::vector<std::string> names;
+  if (!fromFile) names = options.keep;
+  else if (Outcome read = ReadKeepFile(options.keep.front(), names); !read.IsDone()) return read;
+  PedigreeTable table;
+  std::vector<std::string> missing;
+  if (Outcome read = ReadPrunedPedigree(options.pedigree, names, options.generations, table, missing);
+      !read.IsDone())
+    return read;
+  if (Outcome refused = RefuseMissing(options.pedigree.path, names, fromFile, missing); !refused.IsDone())
+    return refused;
+  if (Outcome written = WritePruned(table, options.pedigree.read, std::vector<bool>(table.Count() + 1, true), output);
+      !written.IsDone())
+    return written;
+  return output.Commit();
 }
 
 }  // namespace
@@ -128,6 +159,7 @@ CommandRun SetUpPrune(CLI::App& app) {
       ->type_name("FILE");
   return [options] {
     const bool fromFile = options->keep.size() == 1 && IsRegularFile(options->keep.front());
+    if (!options->descendants && CanScanForPruning(options->pedigree)) return ScanAndPrune(*options, fromFile);
     auto kept = std::make_shared<std::vector<bool>>();
     JobSteps steps;
     steps.needsInbreeding = false;
@@ -141,7 +173,9 @@ CommandRun SetUpPrune(CLI::App& app) {
       *kept = SelectForPruning(run.table.parents, chosen, options->generations, options->descendants);
       return Outcome::Done();
     };
-    steps.write = [kept](PedigreeRun& run) { return WritePruned(run, *kept); };
+    steps.write = [options, kept](PedigreeRun& run) {
+      return WritePruned(run.table, options->pedigree.read, *kept, run.output);
+    };
     return RunPedigreeJob(options->pedigree, steps);
   };
 }

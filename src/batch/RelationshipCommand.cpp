@@ -144,6 +144,14 @@ CommandRun SetUpRelationship(CLI::App& app) {
     JobSteps steps;
     steps.otherInputs = {job->pairsFile};
     steps.prepare = [job](PedigreeRun& run) { return FindAnimals(*job, run.table); };
+    // A row's coefficients of relationship need the inbreeding of every animal; pairs, only
+    // that of their own animals.
+    if (!job->pairsFile.empty())
+      steps.inbreedingOf = [job] {
+        std::vector<AnimalNumber> animals;
+        for (const Pair& pair : job->pairs) animals.insert(animals.end(), {pair.animal, pair.other});
+        return animals;
+      };
     steps.heading = [](PedigreeRun& run) {
       run.csv.Line({"animal", "other", "a", "r"});
       return Outcome::Done();

@@ -23,7 +23,11 @@ void FileDeletion(Program& program) {
     std::string confirmation = console.AskText("");
     if (confirmation == "Y" || confirmation == "y") {
       try {
-        AtPlace("FileDeletion", [&] { program.files.DeleteFiles(name); });
+        if (!AtPlace("FileDeletion", [&] { return program.files.DeleteFiles(name); })) {
+          console.Beep();
+          console.PrintText("THIS FILE IS IN USE BY ANOTHER PROGRAM.");
+          console.NewLine();
+        }
       } catch (const ServiceError& error) {
         // A name that matches no file: the trap says so, and the question for another file follows.
         program.trap.Take(error, TrapPlace::DeleteDataFile, console);

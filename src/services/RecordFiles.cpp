@@ -160,7 +160,7 @@ std::pair<std::string, std::string> SplitPath(const std::string& path) {
   return {path.substr(0, slash + 1), path.substr(slash + 1)};
 }
 
-void RecordFiles::DeleteFiles(const std::string& name) {
+bool RecordFiles::DeleteFiles(const std::string& name) {
   if (name.empty()) throw ServiceError(Error::IllegalFunctionCall);
   auto [directory, pattern] = SplitPath(name);
   std::vector<std::string> matching;
@@ -168,7 +168,31 @@ void RecordFiles::DeleteFiles(const std::string& name) {
     if (entry.isRegularFile && MatchesWildcards(pattern, entry.name)) matching.push_back(entry.name);
   if (matching.empty()) throw ServiceError(Error::FileNotFound);
   std::sort(matching.begin(), matching.end());
+  // Every file is held while the files are deleted, so that none goes while another program holds
+  // it. A file this program may not open for writing, no other copy can be holding either.
+  struct Held {
+    FileSystem& fileSystem;
+    std::vector<int> handles;
+    ~Held() {
+      for (int handle : handles) {
+        try {
+          fileSystem.Close(handle);
+        } catch (const ServiceError&) {
+          // Only a lock was taken on it; nothing was written that could be lost.
+        }
+      }
+    }
+  } held{fileSystem_, {}};
+  for (const std::string& file : matching) {
+    try {
+      held.handles.push_back(fileSystem_.Open(directory + file));
+    } catch (const ServiceError&) {
+      continue;
+    }
+    if (!fileSystem_.Lock(held.handles.back(), true)) return false;
+  }
   for (const std::string& file : matching) fileSystem_.Remove(directory + file);
+  return true;
 }
 
 void RecordFiles::ReplaceFile(const std::string& from, const std::string& to) {

@@ -49,7 +49,9 @@ class RecordFiles {
   void FlushFile(int file);  // what was written reaches the disk
   void CloseFile(int file);
   void CloseAllFiles();
-  void DeleteFiles(const std::string& name);  // `*` and `?` allowed in the name part
+  // Deletes every ordinary file matching `name` (`*` and `?` allowed in the name part); false, with
+  // nothing deleted, when another program holds a lock on one of them.
+  bool DeleteFiles(const std::string& name);
   // Renames `from` over `to` in one atomic step and makes the change durable. Where `to` is a
   // symbolic link, the link stays and its target is replaced.
   void ReplaceFile(const std::string& from, const std::string& to);

@@ -205,6 +205,40 @@ TEST_F(BatchCommands, RelationshipRowsAndPairs) {
   EXPECT_NE(result.err.find("line 2: error: animal Q is not in the pedigree"), std::string::npos) << result.err;
 }
 
+// 8 cohorts of 1200 where a fifth of the males of the two cohorts before are used: about
+// 240 sires a cohort, so the rounds have many batches to share among the threads.
+std::string ManySiresCsv() {
+  std::mt19937 random(17);
+  const std::uint32_t cohorts = 8, cohortSize = 1200;
+  std::string csv = "id,sire,dam\n";
+  for (std::uint32_t i = 1; i <= cohorts * cohortSize; ++i) {
+    const std::uint32_t cohort = (i - 1) / cohortSize;
+    std::uint32_t sire = 0, dam = 0;
+    if (cohort >= 2) {
+      const std::uint32_t from = (cohort - 2) * cohortSize + 1;  // males at even places from here
+      sire = from + 10 * static_cast<std::uint32_t>(random() % (cohortSize / 5));
+      dam = from + 1 + 2 * static_cast<std::uint32_t>(random() % cohortSize);
+    }
+    csv += AnimalName(i) + "," + AnimalName(sire) + "," + AnimalName(dam) + "\n";
+  }
+  return csv;
+}
+
+TEST_F(BatchCommands, ResultsAreTheSameOnAnyNumberOfThreads) {
+  const std::string pedigree = Write("many-sires.csv", ManySiresCsv());
+  const CommandResult one = Run({"inbreeding", pedigree, "--threads", "1", "--digits", "17"});
+  ASSERT_EQ(one.status, 0) << one.err;
+  const auto inbreeding = InbreedingByAnimal(one.out);
+  EXPECT_GT(std::count_if(inbreeding.begin(), inbreeding.end(), [](const auto& f) { return f.second > 0; }), 200);
+  const CommandResult check = Run({"check", pedigree, "--threads", "1"});
+  for (const char* threads : {"2", "7"}) {
+    EXPECT_EQ(Run({"inbreeding", pedigree, "--threads", threads, "--digits", "17"}).out, one.out) << threads;
+    EXPECT_EQ(Run({"check", pedigree, "--threads", threads}).out, check.out) << threads;
+  }
+  // And with the default, the idle cores.
+  EXPECT_EQ(Run({"inbreeding", pedigree, "--digits", "17"}).out, one.out);
+}
+
 TEST_F(BatchCommands, MatrixIsWrittenOrRefusedWithItsSize) {
   const std::string pedigree = Write("trio.csv", "A,,\nB,,\nC,A,B\nD,C,B\n");
   CommandResult result = Run({"matrix", pedigree});
@@ -310,6 +344,8 @@ TEST_F(BatchCommands, UsageErrorsAndHelp) {
       {{"inbreeding", pedigree, "--delimiter", "ab"}, 2},
       {{"relationship", pedigree}, 2},
       {{"matrix", pedigree, "--max-size", "lots"}, 2},
+      {{"inbreeding", pedigree, "--threads", "0"}, 2},
+      {{"check", pedigree, "--threads", "many"}, 2},
       {{"inbreeding", pedigree, "--output", pedigree}, 2},
       {{"inbreeding", "--help"}, 0},
   };

@@ -57,8 +57,10 @@ struct EngineRun {
 const std::vector<EngineRun> EngineRuns = {
     {"chosen, 1 thread", {.threads = 1}},
     {"chosen, 3 threads", {.threads = 3}},
-    {"columns, 1 thread", {.threads = 1, .method = InbreedingMethod::Columns}},
-    {"columns, 4 threads", {.threads = 4, .method = InbreedingMethod::Columns}},
+    {"sparse columns, 1 thread", {.threads = 1, .method = InbreedingMethod::SparseColumns}},
+    {"sparse columns, 4 threads", {.threads = 4, .method = InbreedingMethod::SparseColumns}},
+    {"dense columns, 1 thread", {.threads = 1, .method = InbreedingMethod::DenseColumns}},
+    {"dense columns, 3 threads", {.threads = 3, .method = InbreedingMethod::DenseColumns}},
     {"pairs", {.threads = 1, .method = InbreedingMethod::Pairs}},
 };
 

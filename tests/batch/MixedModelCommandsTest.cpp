@@ -218,6 +218,75 @@ TEST_F(MixedModelCommands, PruneKeepsLinesAsTheyWere) {
   EXPECT_FALSE(std::filesystem::exists(Path("missing.txt")));
 }
 
+// Shuffled lines, some parents without a line, few generations or all: the kept lines are
+// those a search up the pedigree from the kept animals reaches, each as it was but for the
+// parents cut off, and every parent's line comes before its offspring's.
+TEST_F(MixedModelCommands, PruneFindsTheAncestorsInAnyLineOrder) {
+  std::mt19937 random(404);
+  for (int trial = 0; trial < 40; ++trial) {
+    const SmallPedigree small = RandomPedigree(random, 10 + random() % 80, false);
+    const std::uint32_t n = small.Count();
+    std::vector<bool> hasLine(n + 1, true);
+    for (std::uint32_t i = 1; i <= n; ++i)
+      if (small.sire[i] == 0 && small.dam[i] == 0 && random() % 3 == 0) hasLine[i] = false;
+    std::vector<std::uint32_t> order;
+    for (std::uint32_t i = 1; i <= n; ++i)
+      if (hasLine[i]) order.push_back(i);
+    if (trial % 2 == 1) std::shuffle(order.begin(), order.end(), random);
+    auto line = [&](std::uint32_t animal, const std::vector<std::uint32_t>& distance) {
+      std::string text = Name(animal);
+      for (std::uint32_t parent : {small.sire[animal], small.dam[animal]})
+        text += "," + (parent == 0 ? std::string() : distance[parent] == UINT32_MAX ? std::string("0") : Name(parent));
+      return text + ",y" + std::to_string(animal);
+    };
+    std::string csv = "animal,sire,dam,year\n";
+    for (std::uint32_t animal : order) csv += line(animal, std::vector<std::uint32_t>(n + 1, 0)) + "\n";
+
+    const std::uint32_t generations = static_cast<std::uint32_t>(random() % 4);  // 3: all
+    std::vector<std::uint32_t> distance(n + 1, UINT32_MAX);
+    std::vector<std::string> words = {"prune", Write("p.csv", csv), "-o", Path("out.csv"), "--keep"};
+    for (int k = 0; k < 3; ++k) {
+      std::uint32_t chosen = order[random() % order.size()];
+      distance[chosen] = 0;
+      words.push_back(Name(chosen));
+    }
+    if (generations < 3) words.insert(words.end(), {"--generations", std::to_string(generations)});
+    for (std::uint32_t animal = n; animal >= 1; --animal)  // parents are numbered before offspring
+      for (std::uint32_t parent : {small.sire[animal], small.dam[animal]})
+        if (parent != 0 && distance[animal] < (generations < 3 ? generations : UINT32_MAX))
+          distance[parent] = std::min(distance[parent], distance[animal] + 1);
+    std::set<std::string> expected;
+    for (std::uint32_t animal = 1; animal <= n; ++animal)
+      if (hasLine[animal] && distance[animal] != UINT32_MAX) expected.insert(line(animal, distance));
+
+    const CommandResult result = Run(words);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::vector<std::string> lines = Lines(Read(Path("out.csv")));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "animal,sire,dam,year");
+    EXPECT_EQ(std::set<std::string>(lines.begin() + 1, lines.end()), expected) << "trial " << trial;
+    EXPECT_EQ(lines.size(), expected.size() + 1) << "trial " << trial;
+    std::map<std::string, std::size_t> position;
+    for (std::size_t k = 1; k < lines.size(); ++k) position[lines[k].substr(0, lines[k].find(','))] = k;
+    for (std::uint32_t animal = 1; animal <= n; ++animal)
+      for (std::uint32_t parent : {small.sire[animal], small.dam[animal]})
+        if (position.count(Name(animal)) && position.count(Name(parent))) {
+          EXPECT_LT(position[Name(parent)], position[Name(animal)]);
+        }
+  }
+}
+
+// Errors among the kept lines are refused with their own line numbers.
+TEST_F(MixedModelCommands, PruneRefusesErrorsOfTheKeptLines) {
+  const std::string pedigree = Write("e.csv", "animal,sire,dam\nA,,\nB,,\nC,A,B\nA,B,\nD,C,\n");
+  const CommandResult result = Run({"prune", pedigree, "--keep", "D", "-o", Path("out.csv")});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.err.find(pedigree + ", line 5: error: animal A appears again; its first line is 2"),
+            std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("out.csv")));
+}
+
 TEST_F(MixedModelCommands, PruningKeepsTheInbreedingOfTheKeptAnimals) {
   std::mt19937 random(31);
   for (int trial = 0; trial < 10; ++trial) {
@@ -252,6 +321,9 @@ TEST_F(MixedModelCommands, RenumberCodesParentsFirstWhateverTheLineOrder) {
             "id;dam;herd;sire\n1;0;1;0\n2;0;\"x; y\";0\n3;0;;0\n4;0;1;0\n5;1;1;4\n6;2;2;4\n7;0;4;3\n8;6;2;5\n"
             "9;0;3;8\n10;6;3;9\n");
   EXPECT_EQ(Read(Path("coded.txt.codes")), "code,animal\n1,D1\n2,D2\n3,P\n4,S1\n5,A\n6,B\n7,Z\n8,C\n9,K\n10,Y\n");
+  // The inverse of the renumbered pedigree has the renumbered codes as its own.
+  ASSERT_EQ(Run({"ainverse", Path("coded.txt"), "--columns", "id,sire,dam", "-o", Path("coded.Ainv")}).status, 0);
+  for (const auto& [code, animal] : ReadCodes(Read(Path("coded.Ainv.codes")))) EXPECT_EQ(std::to_string(code), animal);
 
   std::mt19937 random(77);
   for (int trial = 0; trial < 5; ++trial) {

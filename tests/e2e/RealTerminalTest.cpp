@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/ChildProcess.h"
+#include "support/Pedigrees.h"
 #include "support/TemporaryFolder.h"
 
 namespace inbreed::testing {
@@ -180,6 +181,22 @@ TEST(RealTerminalTest, AFailedStartStillWritesTheScreenDump) {
     EXPECT_EQ(session.Finish(), 1) << c.term;
     EXPECT_EQ(ReadFile("s.txt"), std::string(25, '\n')) << c.term;
   }
+}
+
+TEST(RealTerminalTest, NamesShowTheCodePage437CharacterOfEachCode) {
+  TemporaryDirectory directory;
+  WriteFile("HERD.INB", HerdBytes({{"M\x9A" "LLER", "\x01STAR", "HALF\xAB"}}));
+  PtySession session(80, 25, {"--dir", directory.path().string()}, PtyOptions{"xterm", ""});
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("8\r");
+  ASSERT_TRUE(session.WaitFor("YOUR FILE ?"));
+  session.Type("HERD\r");
+  ASSERT_TRUE(session.WaitFor("(Y/N)?")) << session.output();
+  for (const char* shown : {"Ü", "☺", "½"}) EXPECT_NE(session.output().find(shown), std::string::npos) << shown;
+  session.Type("N\r");
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("9\r");
+  EXPECT_EQ(session.Finish(), 0);
 }
 
 }  // namespace

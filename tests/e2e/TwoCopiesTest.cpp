@@ -1,5 +1,6 @@
 // Two copies of the built binary in one folder: a routine that changes a pedigree file holds it,
-// and a rebuild holds TEMP too, so the other copy is told the file is in use and asked again;
+// and a rebuild holds TEMP too, so the other copy is told the file is in use and asked again (file
+// deletion deletes nothing then);
 // no pedigree loses a record or gains another file's, and a killed copy frees what it held.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -126,6 +127,38 @@ TEST_F(TwoCopiesTest, AFileBeingChangedIsRefusedToEveryOtherRoutineAndAListingTo
   EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(corrected));
   EXPECT_EQ(ReadFile("OTHER.INB"), HerdBytes(other));
   EXPECT_EQ(ReadFile("BIG.INB"), HerdBytes(Without(big, 20)));
+}
+
+TEST_F(TwoCopiesTest, AFileHeldByAnotherCopyIsNotDeleted) {
+  LiveBinary a, b;
+  Choose(a, "3", "HERD", "WHAT IS THE RECORD NUMBER THAT YOU WISH TO CHANGE? ");
+  // Neither by its name nor by a wildcard that also matches a file nobody holds.
+  for (const char* name : {"HERD", "*"}) {
+    b.Send("7");
+    ASSERT_TRUE(b.WaitFor("WHAT IS THE FILE YOU WISH TO DELETE? "));
+    b.Send(name);
+    b.Send("Y");
+    ASSERT_TRUE(b.WaitFor("THIS FILE IS IN USE BY ANOTHER PROGRAM.\nDO YOU WISH TO DELETE ANOTHER FILE (Y/N)? "))
+        << name << b.output();
+    b.Send("N");
+    ASSERT_TRUE(b.WaitFor(Menu));
+  }
+  EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(herd));
+  EXPECT_EQ(ReadFile("OTHER.INB"), HerdBytes(other));
+  a.Send("0");
+  ASSERT_TRUE(a.WaitFor("DO YOU NEED TO CHANGE ANOTHER RECORD (Y/N)? "));
+  a.Send("N");
+  ASSERT_TRUE(a.WaitFor(Menu));
+  b.Send("7");
+  b.Send("*");
+  b.Send("Y");
+  ASSERT_TRUE(b.WaitFor("DO YOU WISH TO DELETE ANOTHER FILE (Y/N)? "));
+  b.Send("N");
+  End(b);
+  EXPECT_FALSE(std::filesystem::exists("HERD.INB"));
+  EXPECT_FALSE(std::filesystem::exists("OTHER.INB"));
+  a.Send("9");
+  EXPECT_EQ(a.Wait(), 0);
 }
 
 TEST_F(TwoCopiesTest, ACopyKilledWhileItHoldsTheFilesFreesThem) {

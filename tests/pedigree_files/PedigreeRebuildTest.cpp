@@ -53,6 +53,7 @@ TEST_F(PedigreeRebuildTest, AFaultAtAnyStepLeavesTheOldFileOrTheNewOneWhole) {
       {FileCall::Write, 1, "TEMP", Error::InternalError, "writing TEMP", false},
       {FileCall::Write, 4, "TEMP", Error::InternalError, "writing TEMP", false},  // the disk fills up
       {FileCall::Flush, 1, "TEMP", Error::InternalError, "flushing TEMP", false},
+      {FileCall::CopyModeAndGroup, 1, "TEMP", Error::PathFileAccessError, "replacing HERD.INB by TEMP", false},
       {FileCall::Rename, 1, "TEMP", Error::PathFileAccessError, "replacing HERD.INB by TEMP", false},
       {FileCall::FlushDirectory, 1, "", Error::InternalError, "replacing HERD.INB by TEMP", true},
       // The files are closed once the new file stands, so that no other copy takes them before.

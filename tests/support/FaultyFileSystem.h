@@ -11,7 +11,9 @@
 
 namespace inbreed::testing {
 
-enum class FileCall { Open, Read, Write, Length, Flush, Close, Remove, Rename, FlushDirectory, List, FreeBytes };
+enum class FileCall {
+  Open, Read, Write, Length, Flush, Close, Remove, Rename, FlushDirectory, List, FreeBytes, CopyModeAndGroup
+};
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -77,7 +79,10 @@ class FaultyFileSystem : public FileSystem {
   }
   bool Lock(int handle, bool exclusive) override { return real_.Lock(handle, exclusive); }
   bool Names(const std::string& path, int handle) override { return real_.Names(path, handle); }
-  void CopyModeAndGroup(int from, int to) override { real_.CopyModeAndGroup(from, to); }
+  void CopyModeAndGroup(int from, int to) override {
+    Check(FileCall::CopyModeAndGroup, PathOf(to));
+    real_.CopyModeAndGroup(from, to);
+  }
   std::string LinkTarget(const std::string& path) override { return real_.LinkTarget(path); }
 
  private:

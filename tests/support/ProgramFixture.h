@@ -6,11 +6,10 @@
 
 #include <string>
 
-#include "frame/MainMenu.h"
 #include "frame/Program.h"
 #include "services/FileSystem.h"
-#include "startup/MenuRoutines.h"
 #include "support/MemoryPrinter.h"
+#include "support/ScriptedProgram.h"
 #include "support/ScriptedTerminal.h"
 #include "support/TemporaryFolder.h"
 
@@ -19,15 +18,7 @@ namespace inbreed::testing {
 class ProgramFixture : public ::testing::Test {
  protected:
   // Runs the menu loop until the program ends; returns the exit status (3 when the script ran out).
-  int RunProgram() {
-    try {
-      MainMenu(program, TheMenuRoutines);
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    } catch (const InputEnded&) {
-      return 3;
-    }
-  }
+  int RunProgram() { return RunMenu(program); }
   // The screen's line (from 1) without trailing blanks.
   std::string Line(int line) const { return console.screen().LineText(line); }
 

@@ -12,19 +12,25 @@
 
 namespace inbreed::testing {
 
+// Runs the menu loop with the program's routines until the program ends; returns the exit status
+// (3 when the script ran out).
+inline int RunMenu(Program& program) {
+  try {
+    MainMenu(program, TheMenuRoutines);
+  } catch (const ProgramEnd& end) {
+    return end.status;
+  } catch (const InputEnded&) {
+    return 3;
+  }
+}
+
 struct ScriptedProgram {
   ScriptedProgram(Printer& printer, RecordFiles& files) : program(console, printer, files) {}
 
   // Types the lines and runs the menu loop; returns the exit status (3 when the script ran out).
   int Run(const std::vector<std::string>& lines) {
     terminal.TypeLines(lines);
-    try {
-      MainMenu(program, TheMenuRoutines);
-    } catch (const ProgramEnd& end) {
-      return end.status;
-    } catch (const InputEnded&) {
-      return 3;
-    }
+    return RunMenu(program);
   }
   // How many questions were asked with this prompt at the cursor's line.
   int Asked(const std::string& prompt) const {

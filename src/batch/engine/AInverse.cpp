@@ -1,6 +1,6 @@
 // A-inverse by Henderson's rules with inbreeding: the diagonal is summed in one pass over the
 // offspring, and the off-diagonal entries of a row come from the animal's own parents and from
-// its offspring with an older mate, so a row needs only the offspring grouped by younger parent.
+// its offspring with an older mate, gathered by younger parent in a second pass.
 #include "batch/engine/AInverse.h"
 
 #include <algorithm>
@@ -9,45 +9,46 @@
 
 namespace inbreed::batch {
 
-AInverse::AInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding)
-    : pedigree_(pedigree), inbreeding_(inbreeding) {
+AInverse::AInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding) : pedigree_(pedigree) {
   const AnimalNumber count = pedigree.Count();
   assert(inbreeding.size() == static_cast<std::size_t>(count) + 1);
+  variance_.assign(static_cast<std::size_t>(count) + 1, 0.0);
   diagonal_.assign(static_cast<std::size_t>(count) + 1, 0.0);
-  firstMateOffspring_.assign(static_cast<std::size_t>(count) + 2, 0);
+  firstMate_.assign(static_cast<std::size_t>(count) + 2, 0);
   for (AnimalNumber animal = 1; animal <= count; ++animal) {
     const AnimalNumber sire = pedigree.sire[animal], dam = pedigree.dam[animal];
     assert(sire < animal && dam < animal);
-    const double weight = 1.0 / MendelianVariance(animal);
+    double variance = 0.5 - 0.25 * (inbreeding[sire] + inbreeding[dam]);
+    if (sire == UnknownParent || dam == UnknownParent) {
+      variance = 1.0 + inbreeding[animal];
+      if (sire != UnknownParent) variance -= 0.25 * (1.0 + inbreeding[sire]);
+      if (dam != UnknownParent) variance -= 0.25 * (1.0 + inbreeding[dam]);
+    }
+    variance_[animal] = variance;
+    const double weight = 1.0 / variance;
     diagonal_[animal] += weight;
     diagonal_[sire] += weight / 4;
     diagonal_[dam] += weight / 4;
     if (sire == dam && sire != UnknownParent) diagonal_[sire] += weight / 2;  // (e_s + e_s)/2 squared
-    if (pedigree.BothParentsKnown(animal) && sire != dam) ++firstMateOffspring_[std::max(sire, dam) + 1];
+    if (pedigree.BothParentsKnown(animal) && sire != dam) ++firstMate_[std::max(sire, dam) + 1];
   }
   diagonal_[UnknownParent] = 0.0;
-  for (AnimalNumber animal = 1; animal <= count + 1; ++animal)
-    firstMateOffspring_[animal] += firstMateOffspring_[animal - 1];
-  mateOffspring_.resize(firstMateOffspring_[count + 1]);
-  std::vector<AnimalNumber> next(firstMateOffspring_.begin(), firstMateOffspring_.end() - 1);
+  for (AnimalNumber animal = 1; animal <= count + 1; ++animal) firstMate_[animal] += firstMate_[animal - 1];
+  mate_.resize(firstMate_[count + 1]);
+  mateValue_.resize(firstMate_[count + 1]);
+  std::vector<std::uint64_t> next(firstMate_.begin(), firstMate_.end() - 1);
   for (AnimalNumber animal = 1; animal <= count; ++animal) {
     const AnimalNumber sire = pedigree.sire[animal], dam = pedigree.dam[animal];
-    if (pedigree.BothParentsKnown(animal) && sire != dam) mateOffspring_[next[std::max(sire, dam)]++] = animal;
+    if (!pedigree.BothParentsKnown(animal) || sire == dam) continue;
+    const std::uint64_t slot = next[std::max(sire, dam)]++;
+    mate_[slot] = std::min(sire, dam);
+    mateValue_[slot] = 0.25 / variance_[animal];
   }
-}
-
-double AInverse::MendelianVariance(AnimalNumber animal) const {
-  const AnimalNumber sire = pedigree_.sire[animal], dam = pedigree_.dam[animal];
-  if (sire != UnknownParent && dam != UnknownParent) return 0.5 - 0.25 * (inbreeding_[sire] + inbreeding_[dam]);
-  double variance = 1.0 + inbreeding_[animal];
-  if (sire != UnknownParent) variance -= 0.25 * (1.0 + inbreeding_[sire]);
-  if (dam != UnknownParent) variance -= 0.25 * (1.0 + inbreeding_[dam]);
-  return variance;
 }
 
 double AInverse::LogDeterminant() const {
   double sum = 0.0;
-  for (AnimalNumber animal = 1; animal <= pedigree_.Count(); ++animal) sum += std::log(MendelianVariance(animal));
+  for (AnimalNumber animal = 1; animal <= pedigree_.Count(); ++animal) sum += std::log(variance_[animal]);
   return sum;
 }
 
@@ -55,14 +56,11 @@ void AInverse::Row(AnimalNumber animal, std::vector<MatrixEntry>& entries) const
   assert(animal >= 1 && animal <= pedigree_.Count());
   entries.clear();
   const AnimalNumber sire = pedigree_.sire[animal], dam = pedigree_.dam[animal];
-  const double weight = 1.0 / MendelianVariance(animal);
+  const double weight = 1.0 / variance_[animal];
   if (sire != UnknownParent) entries.push_back({sire, -weight / 2});
   if (dam != UnknownParent) entries.push_back({dam, -weight / 2});
-  for (AnimalNumber k = firstMateOffspring_[animal]; k < firstMateOffspring_[animal + 1]; ++k) {
-    const AnimalNumber child = mateOffspring_[k];
-    const AnimalNumber mate = std::min(pedigree_.sire[child], pedigree_.dam[child]);
-    entries.push_back({mate, 0.25 / MendelianVariance(child)});
-  }
+  for (std::uint64_t k = firstMate_[animal]; k < firstMate_[animal + 1]; ++k)
+    entries.push_back({mate_[k], mateValue_[k]});
   std::sort(entries.begin(), entries.end(),
             [](const MatrixEntry& a, const MatrixEntry& b) { return a.column < b.column; });
   // Sum the entries of each column in place; equal columns are adjacent now.

@@ -5,6 +5,7 @@
 // those of i, its parents and the pair of its parents; D comes from the parents' inbreeding.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "batch/engine/SortedPedigree.h"
@@ -19,12 +20,12 @@ struct MatrixEntry {
 class AInverse {
  public:
   // `inbreeding` has n + 1 entries: every animal's F (given ones for animals with an unknown
-  // parent). Both references must outlive this object.
+  // parent); it is read here only. `pedigree` must outlive this object.
   AInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding);
 
   // D_i: 1 + F_i less what the known parents explain of it, 1/4 (1 + F_p) for each; for an
   // animal with both parents known 1/2 - (F_sire + F_dam) / 4.
-  double MendelianVariance(AnimalNumber animal) const;
+  double MendelianVariance(AnimalNumber animal) const { return variance_[animal]; }
 
   // The log of the determinant of A, the sum of the logs of the Mendelian variances.
   double LogDeterminant() const;
@@ -39,12 +40,15 @@ class AInverse {
 
  private:
   const SortedPedigree& pedigree_;
-  const std::vector<double>& inbreeding_;
+  std::vector<double> variance_;
   std::vector<double> diagonal_;
-  // The offspring with two different known parents, grouped by the younger parent: those of
-  // animal a are mateOffspring_[firstMateOffspring_[a] .. firstMateOffspring_[a + 1]).
-  std::vector<AnimalNumber> firstMateOffspring_;
-  std::vector<AnimalNumber> mateOffspring_;
+  // For each offspring with two different known parents, an entry in the row of the younger
+  // parent: the older one and 1 / (4 D) of the offspring. The entries of row a are those
+  // from firstMate_[a] to firstMate_[a + 1], kept apart from the rest of the row so that
+  // writing the rows reads them in order instead of looking up each offspring.
+  std::vector<std::uint64_t> firstMate_;
+  std::vector<AnimalNumber> mate_;
+  std::vector<double> mateValue_;
 };
 
 }  // namespace inbreed::batch

@@ -1,5 +1,5 @@
 // Round by round: the batches of a round are shared among the threads, each with its own
-// column sets; a round with a single batch is one where the sires are few and follow one
+// column sets or dense passes; a round with a single batch is one where the sires are few and follow one
 // another (a deep, narrow pedigree), and there each sire is first tried by the pair recursion
 // within a budget. Every offspring has one sire, so each inbreeding is written by one batch,
 // and what a batch reads was written in earlier rounds: no locks, and the same result for any
@@ -71,8 +71,11 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   std::unique_ptr<PairRecursion> pairs;
   std::vector<double> found;
   std::vector<std::size_t> leftToColumns;
+  const ColumnMode mode = settings.method == InbreedingMethod::SparseColumns  ? ColumnMode::Sparse
+                          : settings.method == InbreedingMethod::DenseColumns ? ColumnMode::Dense
+                                                                              : ColumnMode::Chosen;
   const std::function<void(std::size_t, unsigned)> runBatch = [&](std::size_t batch, unsigned thread) {
-    columnsOf(thread).Run(plan, plan.batchStart[batch], plan.batchStart[batch + 1], inbreeding);
+    columnsOf(thread).Run(plan, plan.batchStart[batch], plan.batchStart[batch + 1], inbreeding, mode);
   };
 
   for (std::size_t round = 0; round < plan.Rounds(); ++round) {
@@ -92,7 +95,7 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
       }
       // The sires left over are consecutive in their round's order only by chance; each
       // takes a batch of his own, which gives the same values as any batch would.
-      for (const std::size_t k : leftToColumns) columnsOf(0).Run(plan, k, k + 1, inbreeding);
+      for (const std::size_t k : leftToColumns) columnsOf(0).Run(plan, k, k + 1, inbreeding, mode);
     }
     if (settings.progress) settings.progress(static_cast<double>(round + 1) / static_cast<double>(plan.Rounds()));
   }

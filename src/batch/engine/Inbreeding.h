@@ -10,9 +10,11 @@
 
 namespace inbreed::batch {
 
-// How the relationships behind the inbreeding are computed. Chosen picks, for each sire, the
-// cheaper of the two; tests force one of them to compare both with an independent method.
-enum class InbreedingMethod { Chosen, Columns, Pairs };
+// How the relationships behind the inbreeding are computed: by columns of four sires over
+// the sets of animals they need (sparse) or over every parent of their range (dense), or by
+// the recursion over pairs. Chosen picks, for each sire, what costs least; tests force each
+// in turn to compare it with an independent method.
+enum class InbreedingMethod { Chosen, SparseColumns, DenseColumns, Pairs };
 
 struct InbreedingSettings {
   unsigned threads = 1;                  // 0 counts as 1

@@ -1,6 +1,6 @@
 // The recursion runs on an explicit stack: a pair stays on it until the pairs it rests on are
-// known. The memory grows up to a fixed size and is then emptied, which costs time, never
-// correctness.
+// known. The memory grows up to a fixed size and then forgets its older pairs, which costs
+// time, never correctness.
 #include "batch/engine/PairRecursion.h"
 
 #include <algorithm>
@@ -37,14 +37,23 @@ bool PairRecursion::Known(std::uint64_t key, double& value) const {
 
 void PairRecursion::Remember(std::uint64_t key, double value) {
   if (2 * (used_ + 1) > keys_.size()) {
+    // Grown while below the limit; at the limit, only the pairs of the younger half of the
+    // animals remembered are kept, since the sires still to come need young pairs most (a
+    // deep line needs only pairs of its last few animals, however long it is).
+    std::uint64_t keepFrom = 0;
+    if (2 * keys_.size() > MostSlots) {
+      std::uint64_t oldest = UINT64_MAX, youngest = 0;
+      for (const std::uint64_t k : keys_)
+        if (k != 0) oldest = std::min(oldest, k >> 32), youngest = std::max(youngest, k >> 32);
+      keepFrom = oldest == youngest ? youngest + 1 : oldest + (youngest - oldest + 1) / 2;
+    }
     std::vector<std::uint64_t> oldKeys(std::min(2 * keys_.size(), MostSlots), 0);
     std::vector<double> oldValues(oldKeys.size());
     oldKeys.swap(keys_);
     oldValues.swap(values_);
     used_ = 0;
-    if (keys_.size() > oldKeys.size())  // grown: keep what was known; at the limit: start again
-      for (std::size_t slot = 0; slot < oldKeys.size(); ++slot)
-        if (oldKeys[slot] != 0) Remember(oldKeys[slot], oldValues[slot]);
+    for (std::size_t slot = 0; slot < oldKeys.size(); ++slot)
+      if (oldKeys[slot] != 0 && oldKeys[slot] >> 32 >= keepFrom) Remember(oldKeys[slot], oldValues[slot]);
   }
   const std::size_t mask = keys_.size() - 1;
   std::size_t slot = Slot(key, mask);

@@ -1,7 +1,8 @@
 // A set of animal numbers below a fixed bound, as a bit per number under a summary bit per
-// word: members are added in any order, then read back in increasing order, each with its
-// rank (its place among the members), so that values of the members can be kept in a compact
-// array. Clearing costs the words used, not the bound.
+// word: members are added in any order (also while the set is walked youngest first, which
+// closes it under parents with reads of the parents in order), then read back in increasing
+// order, each with its rank (its place among the members), so that values of the members can
+// be kept in a compact array. Clearing costs the words used, not the bound.
 #pragma once
 
 #include <algorithm>
@@ -31,6 +32,28 @@ class RankedSet {
       highest_ = std::max(highest_, number);
     }
     word |= bit;
+    return true;
+  }
+
+  // Calls visit(member) for every member, youngest (largest) first, including members that
+  // the visits add, as long as each is smaller than the member being visited; stops, returning
+  // false, when a visit returns false.
+  template <class Visit>
+  bool VisitDescending(Visit visit) {
+    if (highest_ < lowest_) return true;
+    for (std::uint32_t s = (highest_ >> 12) + 1; s-- > (lowest_ >> 12);) {
+      std::uint64_t below = ~std::uint64_t{0};
+      for (std::uint64_t bits = summary_[s]; bits != 0; bits = summary_[s] & below) {
+        const int top = 63 - std::countl_zero(bits);
+        below = (std::uint64_t{1} << top) - 1;
+        const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(top);
+        for (std::uint64_t word = words_[w]; word != 0;) {
+          const int bit = 63 - std::countl_zero(word);
+          if (!visit(w * 64 + static_cast<std::uint32_t>(bit))) return false;
+          word = words_[w] & ((std::uint64_t{1} << bit) - 1);
+        }
+      }
+    }
     return true;
   }
 

@@ -1,10 +1,21 @@
-// Both sets are found by walking up through parents, then read back in order from their bit
-// sets; values live in arrays indexed by rank in the sets.
+// Both sets are closed under parents by walking them youngest first (so the parents are read
+// in order, not all over the pedigree), then read back in order from their bit sets; values
+// live in arrays indexed by rank in the sets.
 #include "batch/engine/SireColumns.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace inbreed::batch {
+
+namespace {
+// Where the sires' ancestors are more than one in this many of the parents walked through,
+// the mates' ancestors fill their range too, and passes over every parent in order cost less
+// than finding and ranking them (deep pedigrees of small populations). Ranges of fewer
+// parents than the smallest stay sparse.
+constexpr std::size_t DenseAncestorShare = 8;
+constexpr std::size_t SmallestDenseRange = 1 << 15;
+}  // namespace
 
 SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding)
     : parents_(parents),
@@ -12,21 +23,30 @@ SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& par
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
-void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
+void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
+                      ColumnMode mode) {
   assert(first < end && end - first <= SiresPerBatch);
   const ParentPair* pairs = parents_.parents.data();
 
-  // The sires and all their ancestors.
+  if (mode == ColumnMode::Dense) return DenseRun(plan, first, end, inbreeding);
+
+  // The sires and all their ancestors; when they turn out to fill much of the range walked,
+  // the whole batch is left to a dense pass.
   ancestors_.Clear();
-  stack_.clear();
-  for (std::size_t k = first; k < end; ++k)
-    if (ancestors_.Add(plan.sire[k])) stack_.push_back(plan.sire[k]);
-  while (!stack_.empty()) {
-    const ParentPair pair = pairs[stack_.back()];
-    stack_.pop_back();
-    if (pair.sire != UnknownParent && ancestors_.Add(pair.sire)) stack_.push_back(pair.sire);
-    if (pair.dam != UnknownParent && ancestors_.Add(pair.dam)) stack_.push_back(pair.dam);
+  AnimalNumber youngestSire = 0;
+  for (std::size_t k = first; k < end; ++k) {
+    ancestors_.Add(plan.sire[k]);
+    youngestSire = std::max(youngestSire, plan.sire[k]);
   }
+  std::size_t found = end - first;
+  const bool sparse = ancestors_.VisitDescending([&](AnimalNumber animal) {
+    const ParentPair pair = pairs[animal];
+    if (pair.sire != UnknownParent) found += ancestors_.Add(pair.sire);
+    if (pair.dam != UnknownParent) found += ancestors_.Add(pair.dam);
+    return mode == ColumnMode::Sparse || found < SmallestDenseRange / DenseAncestorShare ||
+           found < (youngestSire - animal) / DenseAncestorShare;
+  });
+  if (!sparse) return DenseRun(plan, first, end, inbreeding);
   ancestors_.ListInOrder(ancestorList_);
   const AnimalNumber oldest = ancestorList_.front();
   ancestorValues_.assign(ancestorList_.size(), LaneBlock{ZeroLanes});
@@ -44,20 +64,25 @@ void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, 
     ancestorValues_[r].values = carried * MendelianVariance(parents_, parentInbreeding_, animal);
   }
 
+  SparseForward(plan, first, end, oldest, inbreeding);
+}
+
+void SireColumns::SparseForward(const SirePlan& plan, std::size_t first, std::size_t end, AnimalNumber oldest,
+                                std::vector<double>& inbreeding) {
+  const ParentPair* pairs = parents_.parents.data();
   // The mates no older than the oldest ancestor, with their ancestors down to it.
   needed_.Clear();
-  stack_.clear();
   auto need = [&](AnimalNumber animal) {
-    if (animal >= oldest && needed_.Add(animal)) stack_.push_back(animal);
+    if (animal >= oldest) needed_.Add(animal);  // the unknown parent, 0, is older than every animal
   };
   for (std::size_t k = first; k < end; ++k)
     for (const Offspring& child : plan.OffspringOf(k)) need(child.dam);
-  while (!stack_.empty()) {
-    const ParentPair pair = pairs[stack_.back()];
-    stack_.pop_back();
-    need(pair.sire);  // the unknown parent, 0, is older than every animal
+  needed_.VisitDescending([&](AnimalNumber animal) {
+    const ParentPair pair = pairs[animal];
+    need(pair.sire);
     need(pair.dam);
-  }
+    return true;
+  });
   needed_.ListInOrder(neededList_);
   neededValues_.resize(neededList_.size());
 
@@ -71,14 +96,73 @@ void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, 
     const LaneValues fromDam = pair.dam >= oldest ? neededValues_[needed_.Rank(pair.dam)].values : ZeroLanes;
     neededValues_[r].values = own + (fromSire + fromDam) * HalfLanes;
   }
-
   for (std::size_t k = first; k < end; ++k) {
     for (const Offspring& child : plan.OffspringOf(k)) {
       const double f = child.dam >= oldest ? 0.5 * neededValues_[needed_.Rank(child.dam)].values[k - first] : 0.0;
-      inbreeding[child.animal] = f;
-      if (child.asParent != 0) parentInbreeding_[child.asParent] = f;
+      Settle(child, f, inbreeding);
     }
   }
+}
+
+void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
+  // As the sparse steps, over every parent from the youngest sire back to the oldest ancestor
+  // and then on to the youngest mate: the same sums in the same order, so the same values.
+  // Rather than clearing the values for each batch, `pass_` numbers the batches and
+  // `touched_` tells which parents the current backward step has reached.
+  const ParentPair* pairs = parents_.parents.data();
+  if (denseValues_.empty()) {
+    denseValues_.resize(static_cast<std::size_t>(parents_.Count()) + 1);
+    touched_.assign(denseValues_.size(), 0);
+  }
+  if (++pass_ == 0) {
+    std::fill(touched_.begin(), touched_.end(), 0);
+    pass_ = 1;
+  }
+  LaneBlock* values = denseValues_.data();
+  std::uint8_t* touched = touched_.data();
+  const std::uint8_t pass = pass_;
+  auto add = [&](AnimalNumber animal, const LaneValues& value) {
+    if (touched[animal] == pass) {
+      values[animal].values += value;
+    } else {
+      values[animal].values = value;
+      touched[animal] = pass;
+    }
+  };
+  AnimalNumber youngest = 0, youngestMate = 0;
+  for (std::size_t k = first; k < end; ++k) {
+    LaneValues unit = ZeroLanes;
+    unit[k - first] = 1.0;
+    add(plan.sire[k], unit);
+    youngest = std::max(youngest, plan.sire[k]);
+    for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
+  }
+  AnimalNumber oldest = youngest;
+  for (AnimalNumber animal = youngest; animal >= 1; --animal) {
+    if (touched[animal] != pass) continue;
+    const LaneValues carried = values[animal].values;
+    const LaneValues passed = carried * HalfLanes;
+    const ParentPair pair = pairs[animal];
+    if (pair.sire != UnknownParent) add(pair.sire, passed);
+    if (pair.dam != UnknownParent) add(pair.dam, passed);
+    values[animal].values = carried * MendelianVariance(parents_, parentInbreeding_, animal);
+    oldest = animal;
+  }
+  for (AnimalNumber animal = oldest; animal <= youngestMate; ++animal) {
+    const ParentPair pair = pairs[animal];
+    const LaneValues own = animal <= youngest && touched[animal] == pass ? values[animal].values : ZeroLanes;
+    const LaneValues fromSire = pair.sire >= oldest ? values[pair.sire].values : ZeroLanes;
+    const LaneValues fromDam = pair.dam >= oldest ? values[pair.dam].values : ZeroLanes;
+    values[animal].values = own + (fromSire + fromDam) * HalfLanes;
+  }
+  for (std::size_t k = first; k < end; ++k)
+    for (const Offspring& child : plan.OffspringOf(k))
+      Settle(child, child.dam >= oldest ? 0.5 * values[child.dam].values[k - first] : 0.0, inbreeding);
+}
+
+void SireColumns::Settle(const Offspring& child, double f, std::vector<double>& inbreeding) {
+  inbreeding[child.animal] = f;
+  if (child.asParent != 0) parentInbreeding_[child.asParent] = f;
 }
 
 }  // namespace inbreed::batch

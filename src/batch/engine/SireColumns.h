@@ -3,7 +3,9 @@
 // is non-zero only on s and his ancestors, so a(s, i) is zero for animals older than his
 // oldest ancestor. The backward step visits the sires' ancestors youngest first; the forward
 // step visits the mates and their ancestors no older than that, oldest first. The cost is
-// those two sets, never the whole range of the pedigree between them.
+// those two sets, never the whole range of the pedigree between them; only where the sires'
+// ancestors fill much of that range (deep pedigrees of a small population) do both steps
+// take every parent of the range in order instead.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +17,10 @@
 
 namespace inbreed::batch {
 
+// Sparse: the two sets; dense: passes over every parent of the range; chosen: sparse unless
+// the sires' ancestors turn out to be dense. The values are the same bit for bit.
+enum class ColumnMode { Chosen, Sparse, Dense };
+
 // One per thread: the sets and their values are kept to reuse their room.
 class SireColumns {
  public:
@@ -24,14 +30,24 @@ class SireColumns {
   // Computes the inbreeding of the offspring of plan.sire[first..end) (at most SiresPerBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
   // are parents). Needs the inbreeding of every ancestor of these sires to be final.
-  void Run(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
+  void Run(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
+           ColumnMode mode = ColumnMode::Chosen);
 
  private:
+  void SparseForward(const SirePlan& plan, std::size_t first, std::size_t end, AnimalNumber oldest,
+                     std::vector<double>& inbreeding);
+  void DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
+  void Settle(const Offspring& child, double f, std::vector<double>& inbreeding);
+
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
   RankedSet ancestors_, needed_;
-  std::vector<AnimalNumber> ancestorList_, neededList_, stack_;
+  std::vector<AnimalNumber> ancestorList_, neededList_;
   std::vector<LaneBlock> ancestorValues_, neededValues_;
+  // The dense passes' values of every parent, made at the first dense batch.
+  std::vector<LaneBlock> denseValues_;
+  std::vector<std::uint8_t> touched_;
+  std::uint8_t pass_ = 0;
 };
 
 }  // namespace inbreed::batch
