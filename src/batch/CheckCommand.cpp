@@ -71,7 +71,7 @@ CommandRun SetUpCheck(CLI::App& app) {
   app.add_option("--limit", job->messagesPerProblem, "Messages shown of each kind (0: all)")->capture_default_str();
   app.add_option("--max-interval", job->maxInterval,
                  "With --born: a parent more than this many years older than its offspring is a warning")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, 1000))
       ->capture_default_str();
   return [job] { return RunCheck(*job); };
 }

@@ -58,6 +58,7 @@ Outcome ReadPopulationInput(const PedigreeOptions& pedigree, const PopulationOpt
   if (population.reference != "last-cohort") {
     if (Outcome read = ReadAnimalListOrRefuse(population.reference, table, input.reference); !read.IsDone())
       return read;
+    if (input.reference.empty()) return Outcome::UsageError(population.reference + " names no animals");
     input.referenceName = population.reference;
   }
   return Outcome::Done();

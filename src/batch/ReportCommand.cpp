@@ -146,7 +146,7 @@ CommandRun SetUpReport(CLI::App& app) {
   AddPopulationOptions(app, job->population);
   app.add_option("--max-interval", job->maxInterval,
                  "With --born: a parent more than this many years older than its offspring is a warning")
-      ->check(CLI::PositiveNumber)
+      ->check(CLI::Range(1, 1000))
       ->capture_default_str();
   return [job] { return RunReport(*job); };
 }
