@@ -31,7 +31,8 @@ pedigree() {
 best() {
   local best_s="" peak=0 line s kb
   for _ in $(seq "$runs"); do
-    line=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>&1
+    line=$(tail -1 "$work/time.txt")
     s=${line% *}; kb=${line#* }
     if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then best_s=$s; fi
     [ "$kb" -gt "$peak" ] && peak=$kb

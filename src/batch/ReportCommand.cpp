@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
@@ -119,7 +120,7 @@ Outcome RunReport(ReportJob& job) {
     return computed;
 
   ReportContent content;
-  content.source = table.source;
+  content.source = std::filesystem::path(table.source).filename().string();
   SplitLines(DelimiterNote(table) + findings.Text(table.source, table.lineWord, true) +
                  findings.WarningSummary(table.source),
              content.checkLines);

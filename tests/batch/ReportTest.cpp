@@ -213,7 +213,7 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   // The page as it is, to a PNG: the browser must take it without a word against it.
   const std::string page = "file://" + Path("report.html");
   const std::string png = Path("report.png");
-  const auto shot = RunBrowser(browser, Path("profile"), {"--window-size=900,3300", "--screenshot=" + png, page});
+  const auto shot = RunBrowser(browser, Path("profile"), {"--window-size=900,3720", "--screenshot=" + png, page});
   ASSERT_EQ(shot.status, 0) << shot.err;
   EXPECT_EQ(PageErrors(shot.err), std::vector<std::string>{});
   const std::string image = Read(png);
