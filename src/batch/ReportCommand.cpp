@@ -139,13 +139,9 @@ Outcome RunReport(ReportJob& job) {
 CommandRun SetUpReport(CLI::App& app) {
   auto job = std::make_shared<ReportJob>();
   AddPedigreeOptions(app, job->options, KnownInbreeding);
-  app.add_option("-o,--output", job->options.output, "Write the page to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(app, job->options.output, "the page");
   AddPopulationOptions(app, job->population);
-  app.add_option("--max-interval", job->maxInterval,
-                 "With --born: a parent more than this many years older than its offspring is a warning")
-      ->check(CLI::Range(1, 1000))
-      ->capture_default_str();
+  AddMaxIntervalOption(app, job->maxInterval);
   return [job] { return RunReport(*job); };
 }
 
