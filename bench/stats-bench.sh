@@ -11,7 +11,7 @@ animals=${2:-10000000}
 generations=${3:-20}
 runs=${RUNS:-3}
 work=${WORK:-bench-pedigrees}
-inbreed=$build/src/startup/inbreed
+inbreed=$build/inbreed
 generator=$build/bench/inbreed_bench
 mkdir -p "$work"
 
