@@ -10,13 +10,11 @@
 #include <memory>
 #include <sstream>
 
-#include "batch/BaseInbreeding.h"
 #include "batch/BatchCommands.h"
 #include "batch/CheckSummary.h"
 #include "batch/PedigreeJob.h"
 #include "batch/PopulationJob.h"
 #include "batch/ReportPage.h"
-#include "batch/engine/Inbreeding.h"
 
 namespace inbreed::batch {
 
