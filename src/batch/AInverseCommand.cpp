@@ -199,8 +199,7 @@ Outcome RunAInverse(const AInverseOptions& options) {
 CommandRun SetUpAInverse(CLI::App& app) {
   auto options = std::make_shared<AInverseOptions>();
   AddPedigreeOptions(app, options->pedigree, KnownInbreeding);
-  app.add_option("-o,--output", options->pedigree.output, "Write the matrix to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(app, options->pedigree.output, "the matrix");
   app.add_option("--format", options->format,
                  "triplets: \"row col value\" lines over the codes of the code file; mtx: Matrix Market, "
                  "coordinate real symmetric")
