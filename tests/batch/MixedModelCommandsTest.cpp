@@ -10,6 +10,7 @@
 
 #include "support/BatchTest.h"
 #include "support/DenseRelationship.h"
+#include "support/Pedigrees.h"
 #include "support/TabularReference.h"
 
 namespace inbreed::batch::testing {
@@ -211,6 +212,12 @@ TEST_F(MixedModelCommands, PruneKeepsLinesAsTheyWere) {
     EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
     EXPECT_EQ(Read(Path("out.txt")), "id;dam;herd;sire\n" + c.expected) << c.name;
   }
+  // A pedigree file of records, under any name, gives CSV.
+  Write("HERD.dat", inbreed::testing::HerdBytes({{"S1", "", ""}, {"D1", "", ""}, {"A", "S1", "D1"}, {"C", "A", ""}}));
+  const CommandResult records = Run({"prune", Path("HERD.dat"), "--keep", "C", "--generations", "1"});
+  EXPECT_EQ(records.status, 0) << records.err;
+  EXPECT_EQ(records.out, "animal,sire,dam\nA,0,0\nC,A,\n");
+
   const CommandResult missing = Run({"prune", herd, "--columns", "id,sire,dam", "--keep", "C", "NOBODY", "-o",
                                      Path("missing.txt")});
   EXPECT_EQ(missing.status, 1);
