@@ -101,6 +101,10 @@ TEST_F(MixedModelCommands, AInverseRefusesWhatItCannotWrite) {
     EXPECT_FALSE(std::filesystem::exists(Path("a.txt")) || std::filesystem::exists(Path("a.txt.codes")));
   }
   EXPECT_EQ(Read(pedigree), "SIRE,,\nDAM,,\nC,SIRE,DAM\n");
+  // A matrix that cannot be written takes its code file with it.
+  const CommandResult full = Run({"ainverse", pedigree, "-o", "/dev/full", "--codes", Path("a.codes")});
+  EXPECT_EQ(full.status, 4) << full.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("a.codes")));
   EXPECT_EQ(Run({"ainverse", Write("loop.csv", "A,B,\nB,A,\n"), "-o", Path("a.txt")}).status, 1);
 }
 
