@@ -11,7 +11,7 @@ set -euo pipefail
 build=${1:?a Release build folder made with -DINBREED_BENCH=ON}
 animals=${2:-10000000}
 generations=${3:-20}
-inbreed=$build/src/startup/inbreed
+inbreed=$build/inbreed
 folder=bench-pedigrees
 pedigree=$folder/pedigree-$animals-$generations-1-15.csv
 work=$(mktemp -d)

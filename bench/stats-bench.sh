@@ -11,7 +11,7 @@ animals=${2:-10000000}
 generations=${3:-20}
 runs=${RUNS:-3}
 work=${WORK:-bench-pedigrees}
-inbreed=$build/src/startup/inbreed
+inbreed=$build/inbreed
 generator=$build/bench/inbreed_bench
 mkdir -p "$work"
 
@@ -31,7 +31,8 @@ pedigree() {
 best() {
   local best_s="" peak=0 line s kb
   for _ in $(seq "$runs"); do
-    line=$( { /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -o "$work/time.txt" -f "%e %M" "$@" >/dev/null 2>&1
+    line=$(tail -1 "$work/time.txt")
     s=${line% *}; kb=${line#* }
     if [ -z "$best_s" ] || awk -v a="$s" -v b="$best_s" 'BEGIN { exit !(a < b) }'; then best_s=$s; fi
     [ "$kb" -gt "$peak" ] && peak=$kb

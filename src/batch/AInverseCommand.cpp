@@ -4,11 +4,13 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "batch/BatchCommands.h"
 #include "batch/OutputFile.h"
 #include "batch/PedigreeJob.h"
+#include "batch/SignificantDigits.h"
 #include "batch/engine/AInverse.h"
 
 namespace inbreed::batch {
@@ -24,67 +26,84 @@ struct AInverseOptions {
   bool logDeterminant = false;
 };
 
-// Text collected in blocks and handed to an output file.
+// Text collected in a block of bytes and handed to an output file when it is full: numbers
+// are written straight into the block, without a string between.
 class BlockWriter {
  public:
-  explicit BlockWriter(OutputFile& out) : out_(out) { buffer_.reserve(Block + 256); }
-  std::string& Text() { return buffer_; }
-  void Number(double value, int digits) {
-    char text[64];
-    const auto result = std::to_chars(text, text + sizeof text, value, std::chars_format::general, digits);
-    buffer_.append(text, result.ptr);
+  explicit BlockWriter(OutputFile& out) : out_(out), block_(Block) { end_ = block_.data(); }
+  void Char(char c) {
+    Room(1);
+    *end_++ = c;
   }
-  void Unsigned(std::uint32_t value) {
-    char text[16];
-    const auto result = std::to_chars(text, text + sizeof text, value);
-    buffer_.append(text, result.ptr);
+  void Text(std::string_view text) {
+    if (!Room(text.size())) {
+      out_.Write(text);  // longer than a block
+      return;
+    }
+    std::memcpy(end_, text.data(), text.size());
+    end_ += text.size();
+  }
+  void Number(double value, int digits) {
+    Room(32);
+    end_ = FormatSignificant(end_, end_ + 32, value, digits);
+  }
+  void Unsigned(std::uint64_t value) {
+    Room(24);
+    end_ = std::to_chars(end_, end_ + 24, value).ptr;
   }
   // A name as a field of blank-separated triplets: quoted when it holds blanks or quotes.
   void Name(std::string_view name) {
     if (!name.empty() && name.find_first_of(" \t\"\r\n") == std::string_view::npos) {
-      buffer_ += name;
+      Text(name);
       return;
     }
-    buffer_ += '"';
-    for (char c : name) {
-      if (c == '"') buffer_ += '"';
-      buffer_ += c;
-    }
-    buffer_ += '"';
+    Quoted(name);
+  }
+  // A field of the code file, quoted where CSV needs it.
+  void CsvField(std::string_view name) {
+    if (!name.empty() && name.find_first_of(",\"\r\n") == std::string_view::npos && name.front() != ' ' &&
+        name.back() != ' ')
+      Text(name);
+    else
+      Quoted(name);
   }
   bool Stopped() const { return out_.Stopped(); }
-  void MaybeFlush() {
-    if (buffer_.size() >= Block) Flush();
-  }
   void Flush() {
-    out_.Write(buffer_);
-    buffer_.clear();
+    out_.Write(std::string_view(block_.data(), static_cast<std::size_t>(end_ - block_.data())));
+    end_ = block_.data();
   }
 
  private:
+  void Quoted(std::string_view name) {
+    std::string text = "\"";
+    for (char c : name) {
+      if (c == '"') text += '"';
+      text += c;
+    }
+    Text(text + "\"");
+  }
+
+  // Makes room for `size` more bytes, handing the block on when it is too full; false when
+  // they would not fit even in an empty block.
+  bool Room(std::size_t size) {
+    if (static_cast<std::size_t>(block_.data() + Block - end_) >= size) return true;
+    Flush();
+    return size <= Block;
+  }
+
   static constexpr std::size_t Block = 1 << 20;
   OutputFile& out_;
-  std::string buffer_;
+  std::vector<char> block_;
+  char* end_;
 };
 
 void WriteCodes(const PedigreeTable& table, BlockWriter& out) {
-  out.Text() += "code,animal\n";
+  out.Text("code,animal\n");
   for (AnimalNumber animal = 1; animal <= table.Count(); ++animal) {
     out.Unsigned(animal);
-    out.Text() += ',';
-    const std::string_view name = table.name[animal];
-    if (name.find_first_of(",\"\r\n") == std::string_view::npos && name.front() != ' ' && name.back() != ' ') {
-      out.Text() += name;
-    } else {
-      out.Text() += '"';
-      for (char c : name) {
-        if (c == '"') out.Text() += '"';
-        out.Text() += c;
-      }
-      out.Text() += '"';
-    }
-    out.Text() += '\n';
-    out.MaybeFlush();
+    out.Char(',');
+    out.CsvField(table.name[animal]);
+    out.Char('\n');
   }
   out.Flush();
 }
@@ -93,13 +112,16 @@ void WriteMatrix(const AInverseOptions& options, const std::string& codesName, c
                  const AInverse& inverse, BlockWriter& out, Progress& progress) {
   const AnimalNumber count = table.Count();
   if (options.format == "mtx") {
-    out.Text() += "%%MatrixMarket matrix coordinate real symmetric\n";
-    out.Text() += "% inverse of the additive relationship matrix; rows and columns are the codes of " + codesName +
-                  " (code,animal)\n";
+    out.Text("%%MatrixMarket matrix coordinate real symmetric\n");
+    out.Text("% inverse of the additive relationship matrix; rows and columns are the codes of ");
+    out.Text(codesName);
+    out.Text(" (code,animal)\n");
     out.Unsigned(count);
-    out.Text() += ' ';
+    out.Char(' ');
     out.Unsigned(count);
-    out.Text() += ' ' + std::to_string(inverse.LowerTriangleEntries()) + '\n';
+    out.Char(' ');
+    out.Unsigned(inverse.LowerTriangleEntries());
+    out.Char('\n');
   }
   std::vector<MatrixEntry> row;
   for (AnimalNumber animal = 1; animal <= count && !out.Stopped(); ++animal) {
@@ -107,18 +129,17 @@ void WriteMatrix(const AInverseOptions& options, const std::string& codesName, c
     for (const MatrixEntry& entry : row) {
       if (options.names) {
         out.Name(table.name[animal]);
-        out.Text() += ' ';
+        out.Char(' ');
         out.Name(table.name[entry.column]);
       } else {
         out.Unsigned(animal);
-        out.Text() += ' ';
+        out.Char(' ');
         out.Unsigned(entry.column);
       }
-      out.Text() += ' ';
+      out.Char(' ');
       out.Number(entry.value, options.digits);
-      out.Text() += '\n';
-    }
-    out.MaybeFlush();
+      out.Char('\n');
+      }
     if (animal % 65536 == 0) progress.Show("writing", static_cast<double>(animal) / static_cast<double>(count));
   }
   out.Flush();
@@ -178,8 +199,7 @@ Outcome RunAInverse(const AInverseOptions& options) {
 CommandRun SetUpAInverse(CLI::App& app) {
   auto options = std::make_shared<AInverseOptions>();
   AddPedigreeOptions(app, options->pedigree, KnownInbreeding);
-  app.add_option("-o,--output", options->pedigree.output, "Write the matrix to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(app, options->pedigree.output, "the matrix");
   app.add_option("--format", options->format,
                  "triplets: \"row col value\" lines over the codes of the code file; mtx: Matrix Market, "
                  "coordinate real symmetric")

@@ -6,15 +6,11 @@
 #include <cctype>
 #include <charconv>
 
+#include "batch/DelimitedText.h"
+
 namespace inbreed::batch {
 
 namespace {
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
 
 std::string_view Trimmed(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -23,7 +19,7 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 bool IsMissing(std::string_view field) {
-  const std::string lower = Lower(field);
+  const std::string lower = LowerCase(field);
   return lower.empty() || lower == "na" || lower == "." || lower == "0" || lower == "?" || lower == "unknown";
 }
 
@@ -51,7 +47,7 @@ bool ReadSexCodes(const std::string& text, SexCodes& codes) {
     while (true) {
       const std::size_t comma = part.find(',');
       const std::string_view code = Trimmed(part.substr(0, comma));
-      if (!code.empty()) into.push_back(Lower(code));
+      if (!code.empty()) into.push_back(LowerCase(code));
       if (comma == std::string_view::npos) break;
       part.remove_prefix(comma + 1);
     }
@@ -125,7 +121,7 @@ Outcome ReadAnimalTraits(const PedigreeOptions& options, const PedigreeTable& ta
     for (AnimalNumber a = 1; a <= count; ++a) {
       const std::string_view field = Trimmed(column[a]);
       if (field.empty()) continue;
-      const std::string code = Lower(field);
+      const std::string code = LowerCase(field);
       if (std::find(codes.male.begin(), codes.male.end(), code) != codes.male.end()) traits.sex[a] = Sex::Male;
       else if (std::find(codes.female.begin(), codes.female.end(), code) != codes.female.end())
         traits.sex[a] = Sex::Female;

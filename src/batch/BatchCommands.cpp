@@ -13,19 +13,11 @@
 namespace inbreed::batch {
 
 // Each command lives in a file of its own that defines its set-up function. To add a command,
-// write that file, declare its function here and give it a line in the table.
-CommandRun SetUpInbreeding(CLI::App& app);
-CommandRun SetUpRelationship(CLI::App& app);
-CommandRun SetUpMatrix(CLI::App& app);
-CommandRun SetUpCheck(CLI::App& app);
-CommandRun SetUpImport(CLI::App& app);
-CommandRun SetUpExport(CLI::App& app);
-CommandRun SetUpAInverse(CLI::App& app);
-CommandRun SetUpPrune(CLI::App& app);
-CommandRun SetUpRenumber(CLI::App& app);
-CommandRun SetUpStats(CLI::App& app);
-CommandRun SetUpMate(CLI::App& app);
-CommandRun SetUpReport(CLI::App& app);
+// write that file, add its function to this declaration and give it a line in the table.
+CommandRun SetUpInbreeding(CLI::App&), SetUpRelationship(CLI::App&), SetUpMatrix(CLI::App&),
+    SetUpCheck(CLI::App&), SetUpImport(CLI::App&), SetUpExport(CLI::App&), SetUpAInverse(CLI::App&),
+    SetUpPrune(CLI::App&), SetUpRenumber(CLI::App&), SetUpStats(CLI::App&), SetUpMate(CLI::App&),
+    SetUpReport(CLI::App&);
 
 namespace {
 

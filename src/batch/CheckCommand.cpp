@@ -10,6 +10,7 @@
 #include "batch/BatchCommands.h"
 #include "batch/CheckSummary.h"
 #include "batch/PedigreeJob.h"
+#include "batch/PopulationJob.h"
 #include "batch/engine/Inbreeding.h"
 
 namespace inbreed::batch {
@@ -69,10 +70,7 @@ CommandRun SetUpCheck(CLI::App& app) {
   auto job = std::make_shared<CheckJob>();
   AddPedigreeOptions(app, job->options);
   app.add_option("--limit", job->messagesPerProblem, "Messages shown of each kind (0: all)")->capture_default_str();
-  app.add_option("--max-interval", job->maxInterval,
-                 "With --born: a parent more than this many years older than its offspring is a warning")
-      ->check(CLI::PositiveNumber)
-      ->capture_default_str();
+  AddMaxIntervalOption(app, job->maxInterval);
   return [job] { return RunCheck(*job); };
 }
 

@@ -22,20 +22,27 @@ void CsvWriter::Separate() {
   lineStart_ = false;
 }
 
-void CsvWriter::Field(std::string_view text) {
-  Separate();
+void AppendQuoted(std::string_view text, std::string& out) {
+  out.push_back('"');
+  for (char c : text) {
+    if (c == '"') out.push_back('"');
+    out.push_back(c);
+  }
+  out.push_back('"');
+}
+
+void AppendCsvField(std::string_view text, std::string& out) {
   bool plain = text.empty() || (text.front() != ' ' && text.front() != '\t' && text.back() != ' ' && text.back() != '\t');
   for (char c : text) plain &= c != ',' && c != '"' && c != '\n' && c != '\r';
-  if (plain) {
-    buffer_.append(text);
-    return;
-  }
-  buffer_.push_back('"');
-  for (char c : text) {
-    if (c == '"') buffer_.push_back('"');
-    buffer_.push_back(c);
-  }
-  buffer_.push_back('"');
+  if (plain)
+    out.append(text);
+  else
+    AppendQuoted(text, out);
+}
+
+void CsvWriter::Field(std::string_view text) {
+  Separate();
+  AppendCsvField(text, buffer_);
 }
 
 void CsvWriter::Number(double value) {

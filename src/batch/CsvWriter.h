@@ -10,6 +10,13 @@
 
 namespace inbreed::batch {
 
+// Appends `text` in double quotes, each quote in it doubled.
+void AppendQuoted(std::string_view text, std::string& out);
+
+// Appends `text` as a CSV field: as it is, or quoted where it holds a comma, a quote or a line
+// end, or starts or ends with a blank.
+void AppendCsvField(std::string_view text, std::string& out);
+
 class CsvWriter {
  public:
   static constexpr int MaxDigits = 17;

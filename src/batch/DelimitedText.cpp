@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 
 namespace inbreed::batch {
@@ -64,6 +65,12 @@ char DelimiterNamed(std::string_view word) {
   if (word == "space") return Whitespace;
   if (word.size() != 1 || word[0] == '"' || word[0] == '\n' || word[0] == '\r') return 0;
   return word[0] == '\t' ? '\t' : word[0];
+}
+
+std::string LowerCase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
 }
 
 std::string DelimiterName(char delimiter) {

@@ -24,6 +24,9 @@ char JudgeDelimiter(std::string_view text);
 // anything else (several characters, a quote, a line end).
 char DelimiterNamed(std::string_view word);
 
+// `text` in small letters (ASCII), for names compared in any letter case.
+std::string LowerCase(std::string_view text);
+
 // How a delimiter is named in messages: "comma", "semicolon", "tab", "'|'" ...
 std::string DelimiterName(char delimiter);
 

@@ -44,10 +44,7 @@ CommandRun SetUpInbreeding(CLI::App& app) {
   return [options] {
     JobSteps steps;
     steps.releaseLineDetails = true;
-    steps.heading = [](PedigreeRun& run) {
-      run.csv.Line({"animal", "sire", "dam", "F"});
-      return Outcome::Done();
-    };
+    steps.fixedHeading = "animal,sire,dam,F\n";
     steps.write = WriteInbreeding;
     return RunPedigreeJob(*options, steps);
   };

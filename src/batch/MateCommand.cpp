@@ -130,7 +130,7 @@ CommandRun SetUpMate(CLI::App& app) {
   app.add_option("--dams", job->dams, "File of candidate dams, one a line")->required()->type_name("FILE");
   app.add_option("--best", job->best, "For each dam only the K sires giving the lowest F, lowest first")
       ->type_name("K")
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
   app.add_flag("--mean-kinship", job->meanKinship,
                "Then a table of each sire's mean relationship (and half of it, the mean kinship) with the dams");
   return [job] { return RunMate(*job); };

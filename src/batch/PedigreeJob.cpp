@@ -58,6 +58,10 @@ Outcome RunPedigreeJob(const PedigreeOptions& options, const JobSteps& steps) {
   std::vector<std::string> inputs = options.Inputs();
   inputs.insert(inputs.end(), steps.otherInputs.begin(), steps.otherInputs.end());
   if (Outcome opened = run.output.Open(options.output, inputs); !opened.IsDone()) return opened;
+  if (!steps.fixedHeading.empty()) {
+    run.output.Write(steps.fixedHeading);
+    if (run.output.Stopped()) return run.output.Commit();
+  }
   if (Outcome read = ReadAndSortPedigree(options, run.table, run.progress); !read.IsDone()) return read;
   std::vector<double> known;
   if (steps.needsInbreeding)

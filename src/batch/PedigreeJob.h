@@ -37,13 +37,17 @@ struct JobSteps {
   // the writing does not use them (they take room the calculation can use).
   bool releaseLineDetails = false;
   std::vector<std::string> otherInputs;  // files besides the pedigree that no output may replace
+  // The output's first line when the pedigree does not change it: written and flushed before
+  // the pedigree is read, so that an output that takes nothing (a full disk, a closed pipe)
+  // fails before any work.
+  std::string_view fixedHeading;
   // When set, the animals whose inbreeding is needed: only theirs and their ancestors' is
   // computed, every other animal's stays 0. Called after `prepare`.
   std::function<std::vector<AnimalNumber>()> inbreedingOf;
   // Each step may be left empty. `prepare` runs after reading, before anything is computed
-  // (to read more inputs, or to refuse the job); `heading` writes the first lines, which
-  // are flushed at once so that an output that takes nothing fails before the computation;
-  // `write` writes the rest.
+  // (to read more inputs, or to refuse the job); `heading` writes first lines that depend on
+  // the pedigree, flushed at once so that an output that takes nothing fails before the
+  // computation; `write` writes the rest.
   std::function<Outcome(PedigreeRun&)> prepare, heading, write;
 };
 

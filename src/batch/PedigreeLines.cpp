@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <deque>
 
+#include "batch/CsvWriter.h"
 #include "batch/DelimitedText.h"
 
 namespace inbreed::batch {
@@ -105,12 +106,7 @@ void PedigreeLines::AppendField(std::string_view text, std::string& out) const {
     out += text;
     return;
   }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
+  AppendQuoted(text, out);
 }
 
 void PedigreeLines::AppendRewritten(std::string_view line, const std::array<std::optional<std::string_view>, 3>& fields,

@@ -11,6 +11,11 @@ namespace inbreed::batch {
 
 unsigned PedigreeOptions::Threads() const { return threads != 0 ? threads : IdleCores(); }
 
+void AddOutputOption(CLI::App& app, std::string& output, std::string_view what) {
+  app.add_option("-o,--output", output, "Write " + std::string(what) + " to FILE instead of standard output")
+      ->type_name("FILE");
+}
+
 void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras) {
   app.add_option("PEDIGREE", options.path,
                  "Pedigree file (.INB), or text of animal, sire, dam lines; - for standard input; may be gzipped")
@@ -37,7 +42,7 @@ void AddPedigreeOptions(CLI::App& app, PedigreeOptions& options, unsigned extras
                    "File of animal,F lines: known inbreeding of animals with an unknown parent")
         ->type_name("FILE");
   if ((extras & Output) != 0) {
-    app.add_option("-o,--output", options.output, "Write to FILE instead of standard output")->type_name("FILE");
+    AddOutputOption(app, options.output);
     app.add_option("--digits", options.digits, "Decimals of every number written")
         ->check(CLI::Range(0, CsvWriter::MaxDigits))
         ->capture_default_str();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "batch/PedigreeReader.h"
 
@@ -40,6 +41,9 @@ enum PedigreeOptionSet : unsigned {
   Threads = 4,          // --threads
   Calculation = KnownInbreeding | Output | Threads,
 };
+
+// Adds -o/--output FILE, the file that takes `what` ("the matrix") instead of standard output.
+void AddOutputOption(CLI::App& app, std::string& output, std::string_view what = "the output");
 
 // Adds PEDIGREE, --columns, --delimiter, --header/--no-header, --unknown, --born, --sex,
 // --sex-codes and --quiet, and the options of `extras`, all stored into `options`.

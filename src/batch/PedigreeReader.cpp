@@ -19,19 +19,13 @@ namespace inbreed::batch {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // A parent name that stands for no animal of the file more likely than for a real one.
 bool LooksLikeUnknownCode(std::string_view name) {
   if (std::none_of(name.begin(), name.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
     return true;  // "*", "?", "-", "--"
   if (name.find_first_not_of('0') == std::string_view::npos) return true;                        // "00000"
   if (name.front() == '-' && name.find_first_not_of("0123456789", 1) == std::string_view::npos) return true;  // "-9"
-  const std::string lower = Lower(name);
+  const std::string lower = LowerCase(name);
   for (std::string_view code : {"unknown", "unk", "missing", "none", "null", "nil", "n/a", "na", "nn",
                                 "unbekannt", "inconnu", "void"})
     if (lower == code) return true;
@@ -245,9 +239,9 @@ Outcome ChooseColumns(const ReadOptions& options, const std::vector<std::string_
         continue;
       }
       byName = true;
-      const std::string wanted = Lower(items[i]);
+      const std::string wanted = LowerCase(items[i]);
       const auto found =
-          std::find_if(first.begin(), first.end(), [&](std::string_view field) { return Lower(field) == wanted; });
+          std::find_if(first.begin(), first.end(), [&](std::string_view field) { return LowerCase(field) == wanted; });
       if (found == first.end())
         return Outcome::UsageError("column \"" + std::string(items[i]) + "\" is not in the header line (" +
                                    JoinFields(first) + ")");
@@ -290,7 +284,7 @@ Outcome ChooseKeptColumns(const std::vector<std::string>& wanted, const std::vec
       continue;
     }
     const auto found = std::find_if(header.begin(), header.end(),
-                                    [&](std::string_view field) { return Lower(field) == Lower(column); });
+                                    [&](std::string_view field) { return LowerCase(field) == LowerCase(column); });
     if (found == header.end())
       return Outcome::UsageError(header.empty()
                                      ? "column \"" + column + "\" is named, but the file has no header line"

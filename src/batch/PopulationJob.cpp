@@ -9,6 +9,13 @@
 
 namespace inbreed::batch {
 
+void AddMaxIntervalOption(CLI::App& app, int& years) {
+  app.add_option("--max-interval", years,
+                 "With --born: a parent more than this many years older than its offspring is a warning")
+      ->check(CLI::Range(1, 1000))
+      ->capture_default_str();
+}
+
 void AddPopulationOptions(CLI::App& app, PopulationOptions& options) {
   app.add_option("--by", options.by,
                  "The cohort column, such as birth year or herd, by header name or number (default: the birth "
@@ -58,6 +65,7 @@ Outcome ReadPopulationInput(const PedigreeOptions& pedigree, const PopulationOpt
   if (population.reference != "last-cohort") {
     if (Outcome read = ReadAnimalListOrRefuse(population.reference, table, input.reference); !read.IsDone())
       return read;
+    if (input.reference.empty()) return Outcome::UsageError(population.reference + " names no animals");
     input.referenceName = population.reference;
   }
   return Outcome::Done();

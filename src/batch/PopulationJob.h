@@ -24,6 +24,10 @@ struct PopulationOptions {
   int byColumn = -1;                      // its place in PedigreeTable::kept
 };
 
+// Adds --max-interval: the years between a parent's birth and its offspring's above which
+// `check` and `report` warn.
+void AddMaxIntervalOption(CLI::App& app, int& years);
+
 // Adds --by and --reference.
 void AddPopulationOptions(CLI::App& app, PopulationOptions& options);
 

@@ -155,8 +155,7 @@ CommandRun SetUpPrune(CLI::App& app) {
       ->type_name("N");
   app.add_flag("--descendants", options->descendants,
                "Keep the descendants of the animals too (with their ancestors)");
-  app.add_option("-o,--output", options->pedigree.output, "Write to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(app, options->pedigree.output);
   return [options] {
     const bool fromFile = options->keep.size() == 1 && IsRegularFile(options->keep.front());
     if (!options->descendants && CanScanForPruning(options->pedigree)) return ScanAndPrune(*options, fromFile);

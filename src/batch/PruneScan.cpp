@@ -232,8 +232,10 @@ Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std
   Findings findings(MessagesPerProblem);
   if (Outcome opened = ReadPedigree(file.Path(), exact, table, findings); !opened.IsDone()) return opened;
   table.source = options.path;
+  table.delimiterJudged = options.read.delimiter.empty();
   if (!findings.HasErrors()) SortByAncestry(table, findings);
-  std::string report = findings.Text(table.source, table.lineWord, !options.quiet);
+  std::string report = options.quiet ? std::string() : DelimiterNote(table);
+  report += findings.Text(table.source, table.lineWord, !options.quiet);
   if (!options.quiet) report += findings.WarningSummary(table.source);
   if (!report.empty()) std::fputs(report.c_str(), stderr);
   if (findings.HasErrors())

@@ -144,6 +144,7 @@ CommandRun SetUpRelationship(CLI::App& app) {
     JobSteps steps;
     steps.otherInputs = {job->pairsFile};
     steps.prepare = [job](PedigreeRun& run) { return FindAnimals(*job, run.table); };
+    steps.fixedHeading = "animal,other,a,r\n";
     // A row's coefficients of relationship need the inbreeding of every animal; pairs, only
     // that of their own animals.
     if (!job->pairsFile.empty())
@@ -152,10 +153,6 @@ CommandRun SetUpRelationship(CLI::App& app) {
         for (const Pair& pair : job->pairs) animals.insert(animals.end(), {pair.animal, pair.other});
         return animals;
       };
-    steps.heading = [](PedigreeRun& run) {
-      run.csv.Line({"animal", "other", "a", "r"});
-      return Outcome::Done();
-    };
     steps.write = [job](PedigreeRun& run) {
       if (job->pairsFile.empty())
         WriteRows(job->animals, run.table, run.inbreeding, run.progress, run.csv);

@@ -20,21 +20,6 @@ struct RenumberOptions {
   std::string codes;  // empty: OUTPUT.codes
 };
 
-// CSV field: quoted where CSV needs it.
-void AppendCsvField(std::string_view text, std::string& out) {
-  if (!text.empty() && text.find_first_of(",\"\r\n") == std::string_view::npos && text.front() != ' ' &&
-      text.back() != ' ') {
-    out += text;
-    return;
-  }
-  out += '"';
-  for (char c : text) {
-    if (c == '"') out += '"';
-    out += c;
-  }
-  out += '"';
-}
-
 class Blocks {
  public:
   explicit Blocks(OutputFile& out) : out_(out) {}
@@ -118,8 +103,7 @@ Outcome RunRenumber(const RenumberOptions& options) {
 CommandRun SetUpRenumber(CLI::App& app) {
   auto options = std::make_shared<RenumberOptions>();
   AddPedigreeOptions(app, options->pedigree, ReadOnly);
-  app.add_option("-o,--output", options->pedigree.output, "Write the pedigree to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(app, options->pedigree.output, "the pedigree");
   app.add_option("--codes", options->codes, "The code file, code,animal lines (default: OUTPUT.codes)")
       ->type_name("FILE");
   return [options] { return RunRenumber(*options); };

@@ -6,16 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <sstream>
 
-#include "batch/BaseInbreeding.h"
 #include "batch/BatchCommands.h"
 #include "batch/CheckSummary.h"
 #include "batch/PedigreeJob.h"
 #include "batch/PopulationJob.h"
 #include "batch/ReportPage.h"
-#include "batch/engine/Inbreeding.h"
 
 namespace inbreed::batch {
 
@@ -119,7 +118,7 @@ Outcome RunReport(ReportJob& job) {
     return computed;
 
   ReportContent content;
-  content.source = table.source;
+  content.source = std::filesystem::path(table.source).filename().string();
   SplitLines(DelimiterNote(table) + findings.Text(table.source, table.lineWord, true) +
                  findings.WarningSummary(table.source),
              content.checkLines);
@@ -140,13 +139,9 @@ Outcome RunReport(ReportJob& job) {
 CommandRun SetUpReport(CLI::App& app) {
   auto job = std::make_shared<ReportJob>();
   AddPedigreeOptions(app, job->options, KnownInbreeding);
-  app.add_option("-o,--output", job->options.output, "Write the page to FILE instead of standard output")
-      ->type_name("FILE");
+  AddOutputOption(app, job->options.output, "the page");
   AddPopulationOptions(app, job->population);
-  app.add_option("--max-interval", job->maxInterval,
-                 "With --born: a parent more than this many years older than its offspring is a warning")
-      ->check(CLI::PositiveNumber)
-      ->capture_default_str();
+  AddMaxIntervalOption(app, job->maxInterval);
   return [job] { return RunReport(*job); };
 }
 

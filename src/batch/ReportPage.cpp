@@ -2,8 +2,6 @@
 // inside their cells rather than widen the page.
 #include "batch/ReportPage.h"
 
-#include <cmath>
-
 #include "batch/SvgCharts.h"
 
 namespace inbreed::batch {

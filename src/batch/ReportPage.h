@@ -21,7 +21,7 @@ struct UsedSire {
 };
 
 struct ReportContent {
-  std::string source;                    // the pedigree file
+  std::string source;                    // the pedigree file's name
   std::vector<std::string> checkLines;   // what `check` says of it, its summary last
   std::vector<std::string> histogramLabels;
   std::vector<double> histogramCounts;   // animals in each class of F

@@ -160,7 +160,7 @@ CommandRun SetUpImport(CLI::App& app) {
 CommandRun SetUpExport(CLI::App& app) {
   auto options = std::make_shared<PedigreeOptions>();
   app.add_option("PEDIGREE", options->path, "Pedigree file NAME.INB")->required();
-  app.add_option("-o,--output", options->output, "Write to FILE instead of standard output")->type_name("FILE");
+  AddOutputOption(app, options->output);
   return [options] { return RunExport(*options); };
 }
 

@@ -93,6 +93,26 @@ TEST_F(PopulationCommands, StatsOfHandComputedPedigree) {
   EXPECT_EQ(Run({"stats", pedigree, "--by", "herd"}).status, 2);
 }
 
+// Cohorts of a text column come in text order, animals without a value last as "unknown";
+// the reference population is then the last cohort of known value.
+TEST_F(PopulationCommands, StatsByTextColumn) {
+  const std::string pedigree = Write("herds.csv",
+                                     "animal,sire,dam,herd\nA,,,north\nB,,,south\nC,A,B,east\nD,A,B,\n"
+                                     "E,C,D,north\n");
+  const CommandResult result = Run({"stats", pedigree, "--by", "herd"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::vector<Table> tables = Tables(result.out);
+  ASSERT_EQ(tables.size(), 2u);
+  std::vector<std::string> order;
+  for (std::size_t i = 1; i < tables[0].size(); ++i) order.push_back(tables[0][i][0]);
+  EXPECT_EQ(order, (std::vector<std::string>{"east", "north", "south", "unknown"}));
+  EXPECT_EQ(Field(tables[0], "north", "animals"), "2");
+  EXPECT_NEAR(Number(tables[0], "north", "mean_F"), 0.25 / 2, 1e-6);
+  EXPECT_EQ(Field(tables[0], "unknown", "animals"), "1");
+  EXPECT_EQ(Field(tables[1], "cohort south", "reference_animals"), "1");
+  EXPECT_NEAR(Number(tables[1], "cohort south", "fe"), 1, 1e-6);
+}
+
 // Mean F of each birth year equals the mean of `inbreeding`'s values for the animals born then.
 TEST_F(PopulationCommands, MeanInbreedingByCohortAgreesWithInbreedingCommand) {
   const GeneratedPedigree p = Generate(20, 5000, 7);

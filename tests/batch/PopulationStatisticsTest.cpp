@@ -2,12 +2,15 @@
 // small pedigrees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 
 #include "batch/engine/CohortFigures.h"
 #include "batch/engine/GeneOrigin.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/PedigreeDepth.h"
+#include "support/TabularReference.h"
 
 namespace inbreed::batch::testing {
 namespace {
@@ -156,6 +159,77 @@ TEST(PopulationStatistics, AncestorLimitStopsEarlyAndSaysSo) {
   EXPECT_DOUBLE_EQ(origin.explained, 0.5);
   EXPECT_DOUBLE_EQ(origin.effectiveAncestors, 4);
   EXPECT_FALSE(origin.ancestorsComplete);
+}
+
+// The effective number of ancestors by the plain method: before each choice, the flow of genes
+// from the reference population to every animal and the share of every animal's genes from
+// the chosen ancestors, each by a pass over the whole pedigree. The pedigree is extended with
+// an unknown parent of its own for each animal with one known parent (these first, in the
+// order of their offspring), so that ties are taken oldest first as the engine does.
+double PlainEffectiveAncestors(const SmallPedigree& p, const std::vector<AnimalNumber>& reference) {
+  const std::uint32_t n = p.Count();
+  std::vector<bool> member(n + 1, false), ancestor(n + 1, false);
+  for (AnimalNumber a : reference) member[a] = true;
+  for (std::uint32_t a = n; a >= 1; --a)
+    if (member[a] || ancestor[a]) ancestor[p.sire[a]] = ancestor[p.dam[a]] = true;
+  std::vector<std::uint32_t> animals;  // of the extended pedigree, by their number there
+  std::vector<int> sire, dam;
+  std::vector<int> node(n + 1, -1);
+  std::uint32_t phantoms = 0;
+  for (std::uint32_t a = 1; a <= n; ++a)
+    if ((member[a] || ancestor[a]) && ((p.sire[a] == 0) != (p.dam[a] == 0))) ++phantoms;
+  sire.assign(phantoms, -1), dam.assign(phantoms, -1);
+  std::vector<double> weight(phantoms, 0.0);
+  std::vector<bool> candidate(phantoms, true);
+  int nextPhantom = 0;
+  for (std::uint32_t a = 1; a <= n; ++a) {
+    if (!member[a] && !ancestor[a]) continue;
+    node[a] = static_cast<int>(sire.size());
+    int s = p.sire[a] ? node[p.sire[a]] : -1, d = p.dam[a] ? node[p.dam[a]] : -1;
+    if ((s < 0) != (d < 0)) (s < 0 ? s : d) = nextPhantom++;
+    sire.push_back(s), dam.push_back(d);
+    weight.push_back(member[a] ? 1.0 / static_cast<double>(reference.size()) : 0.0);
+    candidate.push_back(ancestor[a] || s < 0);
+  }
+  const std::size_t size = sire.size();
+  std::vector<bool> chosen(size, false);
+  double explained = 0, squares = 0;
+  while (explained < 1 - 1e-12) {
+    std::vector<double> flow = weight, share(size, 0.0);
+    for (std::size_t k = size; k-- > 0;)
+      if (!chosen[k]) {
+        if (sire[k] >= 0) flow[sire[k]] += flow[k] / 2;
+        if (dam[k] >= 0) flow[dam[k]] += flow[k] / 2;
+      }
+    int best = -1;
+    double largest = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+      share[k] = chosen[k] ? 1 : ((sire[k] >= 0 ? share[sire[k]] : 0) + (dam[k] >= 0 ? share[dam[k]] : 0)) / 2;
+      const double q = chosen[k] || !candidate[k] ? 0 : flow[k] * (1 - share[k]);
+      if (q > largest) largest = q, best = static_cast<int>(k);
+    }
+    if (best < 0) break;
+    chosen[best] = true;
+    explained += largest;
+    squares += largest * largest;
+  }
+  return 1 / squares;
+}
+
+TEST(PopulationStatistics, AncestorsAgreeWithPlainMethodOnRandomPedigrees) {
+  std::mt19937 random(17);
+  for (int trial = 0; trial < 40; ++trial) {
+    const SmallPedigree p = RandomPedigree(random, 10 + random() % 51, false);
+    SortedPedigree pedigree;
+    pedigree.sire = p.sire;
+    pedigree.dam = p.dam;
+    std::vector<AnimalNumber> reference;
+    for (AnimalNumber a = p.Count(); a >= 1 && reference.size() < static_cast<std::size_t>(2 + trial % 8); --a) reference.push_back(a);
+    std::sort(reference.begin(), reference.end());
+    const GeneOrigin origin = TraceGeneOrigin(pedigree, reference, {0.0, 1000});
+    EXPECT_NEAR(origin.effectiveAncestors, PlainEffectiveAncestors(p, reference), 1e-9) << "trial " << trial;
+    EXPECT_NEAR(origin.explained, 1.0, 1e-9);
+  }
 }
 
 }  // namespace

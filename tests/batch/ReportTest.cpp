@@ -146,7 +146,7 @@ inbreed::testing::BinaryRun RunBrowser(const std::string& browser, const std::st
                                        const std::vector<std::string>& arguments) {
   std::vector<std::string> words = {browser,         "--headless",        "--no-sandbox",
                                     "--disable-gpu", "--hide-scrollbars", "--no-first-run",
-                                    "--mute-audio",  "--user-data-dir=" + profile,
+                                    "--mute-audio",  "--disable-dev-shm-usage", "--user-data-dir=" + profile,
                                     "--enable-logging=stderr", "--v=0"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   return inbreed::testing::RunCommand(words, "");
@@ -213,7 +213,7 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   // The page as it is, to a PNG: the browser must take it without a word against it.
   const std::string page = "file://" + Path("report.html");
   const std::string png = Path("report.png");
-  const auto shot = RunBrowser(browser, Path("profile"), {"--window-size=900,3300", "--screenshot=" + png, page});
+  const auto shot = RunBrowser(browser, Path("profile"), {"--window-size=900,3720", "--screenshot=" + png, page});
   ASSERT_EQ(shot.status, 0) << shot.err;
   EXPECT_EQ(PageErrors(shot.err), std::vector<std::string>{});
   const std::string image = Read(png);
@@ -228,6 +228,19 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   EXPECT_EQ(be32(16), 900u);
   if (const char* keep = std::getenv("INBREED_SCREENSHOT")) std::filesystem::copy_file(png, keep,
                                                                                        std::filesystem::copy_options::overwrite_existing);
+
+  // Printed to A4 (the page's own @page size) without a word against it.
+  const auto printed = RunBrowser(browser, Path("profile"), {"--print-to-pdf=" + Path("report.pdf"), page});
+  ASSERT_EQ(printed.status, 0) << printed.err;
+  EXPECT_EQ(PageErrors(printed.err), std::vector<std::string>{});
+  const std::string pdf = Read(Path("report.pdf"));
+  EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
+  // A few A4 pages: the charts scale to the paper instead of running off it.
+  const std::size_t count = pdf.find("/Count ");
+  ASSERT_NE(count, std::string::npos);
+  const int pages = std::atoi(pdf.c_str() + count + 7);
+  EXPECT_GE(pages, 3);
+  EXPECT_LE(pages, 8);
 
   // The page with the layout check added, at a desktop width and at the width of A4 paper.
   std::string checked = html_;

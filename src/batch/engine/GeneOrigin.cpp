@@ -10,10 +10,11 @@
 // the contributions of all ancestors ever chosen add up to 1, so once a contribution of q is
 // chosen with R of the genes unexplained, the rest can add at most q R to the sum of squares.
 //
-// One pass over the ancestors gives every marginal contribution. Choosing an ancestor leaves
-// the contribution of every animal that is neither its ancestor nor its descendant as it was,
-// so after a pass the leading candidates are chosen in turn for as long as each is unrelated
-// to those chosen since the pass.
+// Each candidate keeps the contribution it last had, which bounds what it can have now; the
+// candidate of the largest bound gets its contribution now from its own ancestors, and is
+// chosen when that still beats every other bound. Choosing it takes the genes through it from
+// the flow of its ancestors, again by tracing its ancestors alone, so the cost of each step
+// is that of a few animals' ancestors, never a pass over the pedigree.
 #include "batch/engine/GeneOrigin.h"
 
 #include <algorithm>
@@ -28,9 +29,6 @@ namespace inbreed::batch {
 namespace {
 
 constexpr std::uint32_t None = std::numeric_limits<std::uint32_t>::max();
-// Candidates taken from one pass, and the ancestors traced to tell whether two are related.
-constexpr std::size_t CandidatesPerPass = 64;
-constexpr std::size_t TraceBudget = 1 << 16;
 
 // The ancestors of the reference population and the reference population itself, numbered
 // from 0 with parents first; the unknown parents of animals with one known parent come first.
@@ -86,102 +84,73 @@ AncestorGraph BuildGraph(const SortedPedigree& pedigree, std::span<const AnimalN
 class AncestorChoice {
  public:
   explicit AncestorChoice(const AncestorGraph& graph)
-      : graph_(graph),
-        flow_(graph.Size()),
-        fromChosen_(graph.Size()),
-        chosen_(graph.Size(), 0),
-        chosenInPass_(graph.Size(), 0),
-        aboveChosen_(graph.Size(), 0),
-        traced_(graph.Size(), 0) {}
-
-  // The share of the reference population's genes passing through each animal, stopped at
-  // the ancestors chosen so far.
-  const std::vector<double>& Flow() {
-    flow_ = graph_.weight;
+      : graph_(graph), flow_(graph.weight), chosen_(graph.Size(), 0), weight_(graph.Size(), 0.0),
+        reachedIn_(graph.Size(), 0) {
     for (std::size_t k = graph_.Size(); k-- > 0;) {
-      if (chosen_[k] || flow_[k] == 0) continue;
+      if (flow_[k] == 0) continue;
       if (graph_.sire[k] != None) flow_[graph_.sire[k]] += 0.5 * flow_[k];
       if (graph_.dam[k] != None) flow_[graph_.dam[k]] += 0.5 * flow_[k];
     }
-    return flow_;
   }
 
-  // The leading candidates by marginal contribution, largest first, oldest first among equals.
-  std::vector<std::pair<double, std::uint32_t>> Candidates() {
-    Flow();
-    for (std::size_t k = 0; k < graph_.Size(); ++k) {
-      if (chosen_[k]) {
-        fromChosen_[k] = 1.0;
-        continue;
-      }
-      double share = 0;
-      if (graph_.sire[k] != None) share += 0.5 * fromChosen_[graph_.sire[k]];
-      if (graph_.dam[k] != None) share += 0.5 * fromChosen_[graph_.dam[k]];
-      fromChosen_[k] = share;
-    }
-    std::vector<std::pair<double, std::uint32_t>> leading;
-    for (std::uint32_t k = 0; k < graph_.Size(); ++k) {
-      if (chosen_[k] || !graph_.candidate[k]) continue;
-      const double contribution = flow_[k] * (1.0 - fromChosen_[k]);
-      if (contribution > 0) leading.emplace_back(contribution, k);
-    }
-    const auto order = [](const auto& x, const auto& y) {
-      return x.first != y.first ? x.first > y.first : x.second < y.second;
-    };
-    const std::size_t kept = std::min(CandidatesPerPass, leading.size());
-    std::partial_sort(leading.begin(), leading.begin() + static_cast<std::ptrdiff_t>(kept), leading.end(), order);
-    leading.resize(kept);
-    ++pass_;
-    untold_ = false;
-    return leading;
+  // The share of the reference population's genes passing through each animal and through
+  // no chosen descendant of it.
+  const std::vector<double>& Flow() const { return flow_; }
+
+  // The marginal contribution of `k` with the ancestors chosen so far.
+  double Contribution(std::uint32_t k) {
+    Spread(k);
+    double fromChosen = 0;
+    for (std::uint32_t x : reached_)
+      if (x != k && chosen_[x]) fromChosen += weight_[x];
+    return flow_[k] * (1.0 - fromChosen);
   }
 
-  // Chooses `k` unless it is an ancestor or a descendant of one chosen since the last pass
-  // (or that cannot be told cheaply); the first candidate of a pass is always chosen.
-  bool TryChoose(std::uint32_t k, bool first) {
-    if (!first && (untold_ || aboveChosen_[k] == pass_)) return false;
-    ++trace_;
-    stack_.assign(1, k);
-    ancestors_.clear();
-    while (!stack_.empty()) {
-      const std::uint32_t x = stack_.back();
-      stack_.pop_back();
-      if (x != k) {
-        if (chosenInPass_[x] == pass_) return false;
-        ancestors_.push_back(x);
-        if (ancestors_.size() > TraceBudget) {
-          if (!first) return false;
-          untold_ = true;  // its ancestors are not all marked: the pass ends with it
-          return Choose(k);
-        }
-        if (chosen_[x]) continue;  // lines of descent through a chosen ancestor are explained
-      }
-      for (std::uint32_t parent : {graph_.sire[x], graph_.dam[x]})
-        if (parent != None && traced_[parent] != trace_) {
-          traced_[parent] = trace_;
-          stack_.push_back(parent);
-        }
-    }
-    for (std::uint32_t x : ancestors_) aboveChosen_[x] = pass_;
-    return Choose(k);
+  // Chooses `k`: the genes passing through it no longer pass through its ancestors.
+  void Choose(std::uint32_t k) {
+    Spread(k);
+    for (std::uint32_t x : reached_)
+      if (x != k) flow_[x] -= flow_[k] * weight_[x];
+    chosen_[k] = 1;
   }
 
  private:
-  bool Choose(std::uint32_t k) {
-    chosen_[k] = 1;
-    chosenInPass_[k] = pass_;
-    aboveChosen_[k] = pass_;
-    return true;
+  // Hands the genes of `k` to its ancestors, half to each parent, stopping at chosen
+  // ancestors: weight_[x] is then the share of the genes of `k` that come from x along lines
+  // through no chosen animal, for every x in reached_. Animals are numbered parents first,
+  // so taking the highest number waiting each time finishes an animal before its parents.
+  void Spread(std::uint32_t k) {
+    ++trace_;
+    reached_.clear();
+    waiting_.assign(1, k);
+    reachedIn_[k] = trace_;
+    weight_[k] = 1.0;
+    while (!waiting_.empty()) {
+      std::pop_heap(waiting_.begin(), waiting_.end());
+      const std::uint32_t x = waiting_.back();
+      waiting_.pop_back();
+      reached_.push_back(x);
+      if (x != k && chosen_[x]) continue;
+      for (std::uint32_t parent : {graph_.sire[x], graph_.dam[x]}) {
+        if (parent == None) continue;
+        if (reachedIn_[parent] != trace_) {
+          reachedIn_[parent] = trace_;
+          weight_[parent] = 0;
+          waiting_.push_back(parent);
+          std::push_heap(waiting_.begin(), waiting_.end());
+        }
+        weight_[parent] += 0.5 * weight_[x];
+      }
+    }
   }
 
   const AncestorGraph& graph_;
-  std::vector<double> flow_, fromChosen_;
+  std::vector<double> flow_;
   std::vector<std::uint8_t> chosen_;
-  // Stamped with the pass (or the trace) that set them, so they need no clearing.
-  std::vector<std::uint32_t> chosenInPass_, aboveChosen_, traced_;
-  std::uint32_t pass_ = 0, trace_ = 0;
-  bool untold_ = false;
-  std::vector<std::uint32_t> stack_, ancestors_;
+  std::vector<double> weight_;
+  std::vector<std::uint32_t> reachedIn_;  // the trace that last reached each animal
+  std::uint32_t trace_ = 0;
+  std::vector<std::uint32_t> reached_, waiting_;
 };
 
 }  // namespace
@@ -206,20 +175,37 @@ GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const Anima
     }
   origin.effectiveFounders = 1.0 / founderSquares;
 
+  // Candidates by the largest contribution they can still have, oldest first among equals;
+  // a candidate is chosen once its contribution now is no smaller than every other's bound.
+  using Bound = std::pair<double, std::uint32_t>;
+  const auto below = [](const Bound& x, const Bound& y) {
+    return x.first != y.first ? x.first < y.first : x.second > y.second;
+  };
+  std::vector<Bound> bounds;
+  for (std::uint32_t k = 0; k < graph.Size(); ++k)
+    if (graph.candidate[k] && flow[k] > 0) bounds.emplace_back(flow[k], k);
+  std::make_heap(bounds.begin(), bounds.end(), below);
   double squares = 0;
-  bool done = false;
-  while (!done) {
-    const auto candidates = choice.Candidates();
-    if (candidates.empty()) break;  // every gene explained
-    for (std::size_t i = 0; i < candidates.size() && !done; ++i) {
-      const auto [contribution, k] = candidates[i];
-      if (!choice.TryChoose(k, i == 0)) break;
-      ++origin.ancestors;
-      origin.explained += contribution;
-      squares += contribution * contribution;
-      const double unexplained = std::max(0.0, 1.0 - origin.explained);
-      if (contribution * unexplained <= limits.tolerance * squares) done = true;
-      else if (origin.ancestors >= limits.maximumAncestors) done = true, origin.ancestorsComplete = false;
+  while (!bounds.empty()) {
+    std::pop_heap(bounds.begin(), bounds.end(), below);
+    const std::uint32_t k = bounds.back().second;
+    bounds.pop_back();
+    const double contribution = choice.Contribution(k);
+    if (!(contribution > 0)) continue;
+    if (!bounds.empty() && below(Bound{contribution, k}, bounds.front())) {
+      bounds.emplace_back(contribution, k);
+      std::push_heap(bounds.begin(), bounds.end(), below);
+      continue;
+    }
+    choice.Choose(k);
+    ++origin.ancestors;
+    origin.explained += contribution;
+    squares += contribution * contribution;
+    const double unexplained = std::max(0.0, 1.0 - origin.explained);
+    if (contribution * unexplained <= limits.tolerance * squares) break;
+    if (origin.ancestors >= limits.maximumAncestors) {
+      origin.ancestorsComplete = false;
+      break;
     }
   }
   origin.effectiveAncestors = 1.0 / squares;
