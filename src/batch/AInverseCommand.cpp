@@ -184,6 +184,7 @@ Outcome RunAInverse(const AInverseOptions& options) {
   }
   BlockWriter matrix(matrixFile);
   WriteMatrix(options, codesName, table, inverse, matrix, progress);
+  if (matrixFile.Stopped()) return matrixFile.Commit();  // reports the failure; the code file is dropped
   if (!codesName.empty())
     if (Outcome committed = codesFile.Commit(); !committed.IsDone()) return committed;
   if (Outcome committed = matrixFile.Commit(); !committed.IsDone()) return committed;
