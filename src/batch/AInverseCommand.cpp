@@ -176,13 +176,17 @@ Outcome RunAInverse(const AInverseOptions& options) {
   const AInverse inverse(table.parents, inbreeding);
   inbreeding = {};  // the inverse keeps what it needs of it
 
+  // Both files are written whole before either takes its name, so that a failure while
+  // writing (a full disk) leaves the earlier pair of files in place.
   if (!codesName.empty()) {
     BlockWriter codes(codesFile);
     WriteCodes(table, codes);
-    if (Outcome committed = codesFile.Commit(); !committed.IsDone()) return committed;
   }
   BlockWriter matrix(matrixFile);
   WriteMatrix(options, codesName, table, inverse, matrix, progress);
+  if (matrixFile.Stopped()) return matrixFile.Commit();  // reports the failure; the code file is dropped
+  if (!codesName.empty())
+    if (Outcome committed = codesFile.Commit(); !committed.IsDone()) return committed;
   if (Outcome committed = matrixFile.Commit(); !committed.IsDone()) return committed;
   if (options.logDeterminant) {
     char text[64];

@@ -49,8 +49,9 @@ void CsvWriter::Number(double value) {
   Separate();
   // Values well away from a rounding tie are rounded here directly, in whole units of the
   // last decimal; near a tie (and for large or negative values) the exact conversion decides.
-  if (digits_ <= 9 && value >= 0.0 && value < 1e9) {
-    const double scaled = value * scale_;
+  // Below 1e9 units the product is exact to well within the tie margin.
+  const double scaled = value * scale_;
+  if (digits_ <= 9 && value >= 0.0 && scaled < 1e9) {
     const double whole = std::floor(scaled);
     const double fraction = scaled - whole;
     if (std::fabs(fraction - 0.5) > 1e-6) {

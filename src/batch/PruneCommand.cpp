@@ -121,7 +121,8 @@ Outcome WritePruned(const PedigreeTable& table, const ReadOptions& read, const s
 
 // Without descendants only the kept lines and their ancestors' need reading: they are found
 // by a scan of the text, and the table holds them alone.
-Outcome ScanAndPrune(const PruneOptions& options, bool fromFile) {
+// A pedigree file of records sets `records` and is left to the reading of the whole pedigree.
+Outcome ScanAndPrune(const PruneOptions& options, bool fromFile, bool& records) {
   std::vector<std::string> inputs = options.pedigree.Inputs();
   if (fromFile) inputs.push_back(options.keep.front());
   OutputFile output;
@@ -131,8 +132,8 @@ Outcome ScanAndPrune(const PruneOptions& options, bool fromFile) {
   else if (Outcome read = ReadKeepFile(options.keep.front(), names); !read.IsDone()) return read;
   PedigreeTable table;
   std::vector<std::string> missing;
-  if (Outcome read = ReadPrunedPedigree(options.pedigree, names, options.generations, table, missing);
-      !read.IsDone())
+  if (Outcome read = ReadPrunedPedigree(options.pedigree, names, options.generations, table, missing, records);
+      !read.IsDone() || records)
     return read;
   if (Outcome refused = RefuseMissing(options.pedigree.path, names, fromFile, missing); !refused.IsDone())
     return refused;
@@ -158,7 +159,11 @@ CommandRun SetUpPrune(CLI::App& app) {
   AddOutputOption(app, options->pedigree.output);
   return [options] {
     const bool fromFile = options->keep.size() == 1 && IsRegularFile(options->keep.front());
-    if (!options->descendants && CanScanForPruning(options->pedigree)) return ScanAndPrune(*options, fromFile);
+    if (!options->descendants && CanScanForPruning(options->pedigree)) {
+      bool records = false;
+      Outcome scanned = ScanAndPrune(*options, fromFile, records);
+      if (!records) return scanned;
+    }
     auto kept = std::make_shared<std::vector<bool>>();
     JobSteps steps;
     steps.needsInbreeding = false;

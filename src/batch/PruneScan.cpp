@@ -2,15 +2,16 @@
 // chosen animal. A scan from the last line up meets each animal after its offspring; a check
 // from the top then looks for lines of wanted animals that the scan passed before it wanted
 // them (a parent listed below its offspring, a repeated animal), and the scan is repeated
-// until there are none. The lines found
-// are then written, each at its own line number and every other line left blank, to a
-// temporary text that the ordinary reader reads, so that findings name the right lines.
+// until there are none. The lines found are then written, each at its own line number and
+// every other line left blank, to a temporary text that the ordinary reader reads, so that
+// findings name the right lines.
 #include "batch/PruneScan.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -24,17 +25,11 @@
 #include "batch/PedigreeLines.h"
 #include "batch/PedigreeReader.h"
 #include "batch/PruneSelection.h"
+#include "batch/RecordReading.h"
 
 namespace inbreed::batch {
 
 namespace {
-
-bool EndsWithRecordExtension(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string end = path.substr(path.size() - 4);
-  for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return end == ".inb";
-}
 
 // A temporary file holding `text`, removed when this goes.
 class TemporaryText {
@@ -78,14 +73,17 @@ struct Wanted {
 }  // namespace
 
 bool CanScanForPruning(const PedigreeOptions& options) {
-  return options.path != "-" && !EndsWithRecordExtension(options.path) && options.read.keptColumns.empty();
+  return options.path != "-" && options.read.keptColumns.empty();
 }
 
 Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std::string>& chosen,
-                           std::uint32_t generations, PedigreeTable& table, std::vector<std::string>& missing) {
+                           std::uint32_t generations, PedigreeTable& table, std::vector<std::string>& missing,
+                           bool& records) {
   InputBytes input;
   if (Outcome opened = input.Open(options.path); !opened.IsDone()) return opened;
   const std::string_view text = input.Bytes();
+  records = IsPedigreeFile(options.path, text);
+  if (records) return Outcome::Done();
   ReadOptions read = options.read;
   for (std::string& code : read.unknownCodes) {
     code.erase(0, code.find_first_not_of(' '));
@@ -115,7 +113,12 @@ Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std
     TemporaryText file;
     if (Outcome written = file.Write(firstLines); !written.IsDone()) return written;
     Findings ignored(0);
-    if (Outcome opened = ReadPedigree(file.Path(), read, head, ignored); !opened.IsDone()) return opened;
+    if (Outcome opened = ReadPedigree(file.Path(), read, head, ignored); !opened.IsDone()) {
+      // Messages name the pedigree, not the copy of its first lines.
+      for (std::size_t at; (at = opened.message.find(file.Path())) != std::string::npos;)
+        opened.message.replace(at, file.Path().size(), options.path);
+      return opened;
+    }
   }
   const std::uint32_t headerLine = head.headerLine == 0 || lines.empty() ? 0 : lines.front().second;
   const std::array<std::size_t, 3> columns = head.columns;

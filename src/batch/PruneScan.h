@@ -15,15 +15,16 @@
 
 namespace inbreed::batch {
 
-// Whether the pedigree can be scanned: delimited text in a file (not standard input, not a
-// pedigree file of records).
+// Whether the pedigree may be scanned: it is not standard input (and no columns are kept).
 bool CanScanForPruning(const PedigreeOptions& options);
 
 // Reads into `table`, sorted parents first, the lines of `chosen` and of their ancestors up
 // to `generations` back, each parent cut off written as the first unknown-parent code; the
 // pedigree's findings among these lines are printed as the whole pedigree's would be. Chosen
 // names that are no animal of the pedigree (neither on a line nor as a parent) go to `missing`.
+// A pedigree file of records is not scanned: `records` is set and nothing is read.
 Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std::string>& chosen,
-                           std::uint32_t generations, PedigreeTable& table, std::vector<std::string>& missing);
+                           std::uint32_t generations, PedigreeTable& table, std::vector<std::string>& missing,
+                           bool& records);
 
 }  // namespace inbreed::batch

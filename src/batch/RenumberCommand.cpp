@@ -94,6 +94,7 @@ Outcome RunRenumber(const RenumberOptions& options) {
   }
   out.Flush();
   codes.Flush();
+  if (pedigreeFile.Stopped()) return pedigreeFile.Commit();  // reports the failure; the code file is dropped
   if (Outcome committed = codesFile.Commit(); !committed.IsDone()) return committed;
   return pedigreeFile.Commit();
 }

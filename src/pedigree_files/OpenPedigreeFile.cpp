@@ -25,7 +25,7 @@ const char* TakePedigreeFile(Program& program, PedigreeUse use, const char* rebu
     return inUse;
   if (files.FileLength(PedigreeFile) / PedigreeRecord::Length > static_cast<std::uint64_t>(MaxPedigreeRecords)) {
     files.CloseFile(PedigreeFile);
-    return "THIS FILE HAS MORE RECORDS THAN THE 16777215 A FILE CAN HOLD.";
+    return TooManyRecords;
   }
   if (use == PedigreeUse::Rebuilding && !TakeWorkFile(program, rebuilding)) {
     files.CloseFile(PedigreeFile);

@@ -18,6 +18,8 @@ enum class PedigreeUse { Reading, Changing, Rebuilding };
 // The most records a pedigree file may hold: every position, and one more, is a whole number that
 // a single-precision record number holds exactly (2^24 - 1).
 constexpr std::int64_t MaxPedigreeRecords = (std::int64_t{1} << 24) - 1;
+// What a routine says of a file that has reached that limit.
+constexpr const char* TooManyRecords = "THIS FILE HAS MORE RECORDS THAN THE 16777215 A FILE CAN HOLD.";
 
 // Lists the pedigree files, asks for a name, opens that file (created empty when missing) as file 1
 // with its four fields mapped, and sets the pedigree file name of the program state. A file that

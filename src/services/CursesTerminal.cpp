@@ -2,6 +2,7 @@
 #include "services/CursesTerminal.h"
 
 #include <curses.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <term.h>
 #include <unistd.h>
@@ -35,6 +36,10 @@ short CursesTerminal::PairFor(int foreground, int background) {
 CursesTerminal::CursesTerminal(SignalWatch* signals, int inputFd, int outputFd)
     : signals_(signals), inputFd_(inputFd) {
   std::setlocale(LC_ALL, "");
+  // Where the locale's character set is not UTF-8 (LANG=C, for example) the display's characters
+  // outside ASCII cannot be drawn; each shows as "?" (255, a blank on the PC, as a blank) rather
+  // than as nothing.
+  utf8_ = std::string(nl_langinfo(CODESET)) == "UTF-8";
   // The terminal's description is read first, without starting curses, so that a refusal leaves
   // the terminal untouched.
   int found = 0;
@@ -102,7 +107,9 @@ void CursesTerminal::Show(const Screen& screen) {
         // Without colours, anything on a non-black background shows in reverse.
         attrset(attributes | ((cell.background & 7) != 0 ? A_REVERSE : A_NORMAL));
       }
-      mvaddstr(line, column, DisplayCharacter(cell.code).c_str());
+      std::string shown = DisplayCharacter(cell.code);
+      if (!utf8_ && static_cast<unsigned char>(shown[0]) >= 0x80) shown = cell.code == 255 ? " " : "?";
+      mvaddstr(line, column, shown.c_str());
     }
   }
   attrset(A_NORMAL);

@@ -49,6 +49,7 @@ class CursesTerminal : public Terminal {
   ::screen* screen_ = nullptr;  // curses' SCREEN
   short PairFor(int foreground, int background);  // 0 when no colour pair is to be had
   bool colours_ = false;
+  bool utf8_ = true;  // the locale's character set is UTF-8
   std::array<short, 64> pairs_{};
   short nextPair_ = 1;
 };

@@ -10,6 +10,7 @@
 
 #include "support/BatchTest.h"
 #include "support/DenseRelationship.h"
+#include "support/Pedigrees.h"
 #include "support/TabularReference.h"
 
 namespace inbreed::batch::testing {
@@ -100,6 +101,10 @@ TEST_F(MixedModelCommands, AInverseRefusesWhatItCannotWrite) {
     EXPECT_FALSE(std::filesystem::exists(Path("a.txt")) || std::filesystem::exists(Path("a.txt.codes")));
   }
   EXPECT_EQ(Read(pedigree), "SIRE,,\nDAM,,\nC,SIRE,DAM\n");
+  // A matrix that cannot be written takes its code file with it.
+  const CommandResult full = Run({"ainverse", pedigree, "-o", "/dev/full", "--codes", Path("a.codes")});
+  EXPECT_EQ(full.status, 4) << full.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("a.codes")));
   EXPECT_EQ(Run({"ainverse", Write("loop.csv", "A,B,\nB,A,\n"), "-o", Path("a.txt")}).status, 1);
 }
 
@@ -211,6 +216,12 @@ TEST_F(MixedModelCommands, PruneKeepsLinesAsTheyWere) {
     EXPECT_EQ(result.status, 0) << c.name << ": " << result.err;
     EXPECT_EQ(Read(Path("out.txt")), "id;dam;herd;sire\n" + c.expected) << c.name;
   }
+  // A pedigree file of records, under any name, gives CSV.
+  Write("HERD.dat", inbreed::testing::HerdBytes({{"S1", "", ""}, {"D1", "", ""}, {"A", "S1", "D1"}, {"C", "A", ""}}));
+  const CommandResult records = Run({"prune", Path("HERD.dat"), "--keep", "C", "--generations", "1"});
+  EXPECT_EQ(records.status, 0) << records.err;
+  EXPECT_EQ(records.out, "animal,sire,dam\nA,0,0\nC,A,\n");
+
   const CommandResult missing = Run({"prune", herd, "--columns", "id,sire,dam", "--keep", "C", "NOBODY", "-o",
                                      Path("missing.txt")});
   EXPECT_EQ(missing.status, 1);
@@ -321,6 +332,8 @@ TEST_F(MixedModelCommands, RenumberCodesParentsFirstWhateverTheLineOrder) {
             "id;dam;herd;sire\n1;0;1;0\n2;0;\"x; y\";0\n3;0;;0\n4;0;1;0\n5;1;1;4\n6;2;2;4\n7;0;4;3\n8;6;2;5\n"
             "9;0;3;8\n10;6;3;9\n");
   EXPECT_EQ(Read(Path("coded.txt.codes")), "code,animal\n1,D1\n2,D2\n3,P\n4,S1\n5,A\n6,B\n7,Z\n8,C\n9,K\n10,Y\n");
+  EXPECT_EQ(Run({"renumber", Path("herd.txt"), "-o", "/dev/full", "--codes", Path("lost.codes")}).status, 4);
+  EXPECT_FALSE(std::filesystem::exists(Path("lost.codes")));
   // The inverse of the renumbered pedigree has the renumbered codes as its own.
   ASSERT_EQ(Run({"ainverse", Path("coded.txt"), "--columns", "id,sire,dam", "-o", Path("coded.Ainv")}).status, 0);
   for (const auto& [code, animal] : ReadCodes(Read(Path("coded.Ainv.codes")))) EXPECT_EQ(std::to_string(code), animal);

@@ -336,5 +336,27 @@ TEST_F(BatchReading, DigitsAndSizes) {
   EXPECT_EQ(result.status, 0) << result.err;
 }
 
+TEST_F(BatchReading, HelpVersionAndMistypedCommands) {
+  // Each command's help shows an example, the unknown-parent codes, the header words and the
+  // exit statuses.
+  for (const BatchCommand& command : BatchCommandTable()) {
+    const CommandResult help = Run({std::string(command.name), "--help"});
+    EXPECT_EQ(help.status, 0) << command.name;
+    EXPECT_NE(help.out.find("Example:\n  inbreed " + std::string(command.name)), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("Exit status: 0 done"), std::string::npos) << command.name;
+    if (help.out.find("--columns") != std::string::npos) {
+      EXPECT_NE(help.out.find("one of the codes 0 NA ."), std::string::npos) << command.name;
+      EXPECT_NE(help.out.find("sire: sire, father, bull, vater"), std::string::npos) << command.name;
+    }
+    const CommandResult version = Run({std::string(command.name), "--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("inbreed ", 0), 0u) << command.name << ": " << version.out;
+  }
+  const CommandResult mistyped = Run({"inbreding", "herd.csv"});
+  EXPECT_EQ(mistyped.status, 2);
+  EXPECT_EQ(mistyped.err, "inbreed: unknown command \"inbreding\"; the nearest is \"inbreeding\" (inbreed --help lists them all)\n");
+  EXPECT_EQ(Run({"relationship", Write("herd.csv", "A,,\n"), "A", "--no-such-option"}).status, 2);
+}
+
 }  // namespace
 }  // namespace inbreed::batch::testing

@@ -199,5 +199,24 @@ TEST(RealTerminalTest, NamesShowTheCodePage437CharacterOfEachCode) {
   EXPECT_EQ(session.Finish(), 0);
 }
 
+TEST(RealTerminalTest, InALocaleThatIsNotUtf8NamesStillShowWithAQuestionMarkForEachOtherCharacter) {
+  TemporaryDirectory directory;
+  WriteFile("HERD.INB", HerdBytes({{"M\x9A" "LLER", "\x01STAR", "HALF\xAB"}, {"PLAIN", "", ""}}));
+  PtySession session(80, 25, {"--dir", directory.path().string()}, PtyOptions{"xterm", "", "C"});
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("8\r");
+  ASSERT_TRUE(session.WaitFor("YOUR FILE ?"));
+  session.Type("HERD\r");
+  ASSERT_TRUE(session.WaitFor("(Y/N)?")) << session.output();
+  // Only bytes of the locale's own character set reach the terminal.
+  for (char byte : session.output()) EXPECT_LT(static_cast<unsigned char>(byte), 0x80) << session.output();
+  for (const char* shown : {"M?LLER", "?STAR", "HALF?", "PLAIN"})
+    EXPECT_NE(session.output().find(shown), std::string::npos) << shown << "\n" << session.output();
+  session.Type("N\r");
+  ASSERT_TRUE(session.WaitFor("USE ?"));
+  session.Type("9\r");
+  EXPECT_EQ(session.Finish(), 0);
+}
+
 }  // namespace
 }  // namespace inbreed::testing

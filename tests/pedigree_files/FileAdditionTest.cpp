@@ -1,5 +1,8 @@
 // File addition: records appended after the last one with their positions, and the screen
 // without empty lines between animals.
+#include <fstream>
+#include <iterator>
+
 #include "support/Pedigrees.h"
 #include "support/ProgramFixture.h"
 
@@ -54,6 +57,38 @@ TEST_F(FileAdditionTest, AfterAPartialRecordEachNewRecordHasAPlaceOfItsOwn) {
                 EncodePedigreeRecord(static_cast<float>(c.first + 2), "LILY", "", "ROSE");
     EXPECT_EQ(ReadFile("ODD.INB"), expected) << c.length;
   }
+}
+
+TEST_F(FileAdditionTest, InALargeFileTheFirstNewRecordComesRightAfterTheLastAndNoneGoesPastTheLastPosition) {
+  // Sparse files of millions of records: the position after the last record is counted exactly,
+  // so that the last record is neither written over nor followed by a gap, and a position that a
+  // single-precision record number cannot hold (above 2^24) is never written.
+  struct Case {
+    std::int64_t records;
+    int typed;    // animals typed
+    int written;  // of them written, one after another behind the last record
+  };
+  for (const Case& c : {Case{7669594, 2, 2}, Case{7669596, 1, 1}, Case{16777215, 3, 1}}) {
+    const std::string last = EncodePedigreeRecord(static_cast<float>(c.records), "LAST", "", "");
+    {
+      std::ofstream out("BIG.INB", std::ios::binary | std::ios::trunc);
+      out.seekp((c.records - 1) * 70);
+      out << last;
+    }
+    std::vector<Animal> animals;
+    for (int i = 1; i <= c.typed; ++i) animals.push_back({"NEW" + std::to_string(i), "LAST", ""});
+    Add("BIG", animals);
+    EXPECT_EQ(std::filesystem::file_size("BIG.INB"), static_cast<std::uintmax_t>((c.records + c.written) * 70))
+        << c.records;
+    std::ifstream in("BIG.INB", std::ios::binary);
+    in.seekg((c.records - 1) * 70);
+    std::string tail((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string expected = last;
+    for (int i = 1; i <= c.written; ++i)
+      expected += EncodePedigreeRecord(static_cast<float>(c.records + i), "NEW" + std::to_string(i), "LAST", "");
+    EXPECT_EQ(tail, expected) << c.records;
+  }
+  std::filesystem::remove("BIG.INB");
 }
 
 TEST_F(FileAdditionTest, AsksForEachAnimalDirectlyBelowTheLastAnswer) {

@@ -219,6 +219,7 @@ class LiveBinary : public RunningChild {
 struct PtyOptions {
   std::string term = "xterm";  // the TERM the binary runs with
   std::string standardOutput;  // a file to redirect its standard output to, if any
+  std::string locale = "C.UTF-8";  // the LC_ALL the binary runs with
 };
 
 class PtySession : public RunningChild {
@@ -231,6 +232,7 @@ class PtySession : public RunningChild {
     child_ = ::forkpty(&master, nullptr, nullptr, &size);
     if (child_ == 0) {
       ::setenv("TERM", options.term.c_str(), 1);
+      ::setenv("LC_ALL", options.locale.c_str(), 1);
       if (!options.standardOutput.empty()) {
         int out = ::open(options.standardOutput.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);

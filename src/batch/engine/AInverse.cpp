@@ -36,11 +36,11 @@ AInverse::AInverse(const SortedPedigree& pedigree, const std::vector<double>& in
   for (AnimalNumber animal = 1; animal <= count + 1; ++animal) firstMate_[animal] += firstMate_[animal - 1];
   mate_.resize(firstMate_[count + 1]);
   mateValue_.resize(firstMate_[count + 1]);
-  std::vector<std::uint64_t> next(firstMate_.begin(), firstMate_.end() - 1);
+  std::vector<AnimalNumber> next(firstMate_.begin(), firstMate_.end() - 1);
   for (AnimalNumber animal = 1; animal <= count; ++animal) {
     const AnimalNumber sire = pedigree.sire[animal], dam = pedigree.dam[animal];
     if (!pedigree.BothParentsKnown(animal) || sire == dam) continue;
-    const std::uint64_t slot = next[std::max(sire, dam)]++;
+    const AnimalNumber slot = next[std::max(sire, dam)]++;
     mate_[slot] = std::min(sire, dam);
     mateValue_[slot] = 0.25 / variance_[animal];
   }
@@ -59,7 +59,7 @@ void AInverse::Row(AnimalNumber animal, std::vector<MatrixEntry>& entries) const
   const double weight = 1.0 / variance_[animal];
   if (sire != UnknownParent) entries.push_back({sire, -weight / 2});
   if (dam != UnknownParent) entries.push_back({dam, -weight / 2});
-  for (std::uint64_t k = firstMate_[animal]; k < firstMate_[animal + 1]; ++k)
+  for (AnimalNumber k = firstMate_[animal]; k < firstMate_[animal + 1]; ++k)
     entries.push_back({mate_[k], mateValue_[k]});
   std::sort(entries.begin(), entries.end(),
             [](const MatrixEntry& a, const MatrixEntry& b) { return a.column < b.column; });

@@ -46,7 +46,7 @@ class AInverse {
   // parent: the older one and 1 / (4 D) of the offspring. The entries of row a are those
   // from firstMate_[a] to firstMate_[a + 1], kept apart from the rest of the row so that
   // writing the rows reads them in order instead of looking up each offspring.
-  std::vector<std::uint64_t> firstMate_;
+  std::vector<AnimalNumber> firstMate_;  // at most one entry per animal
   std::vector<AnimalNumber> mate_;
   std::vector<double> mateValue_;
 };
