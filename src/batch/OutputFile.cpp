@@ -1,9 +1,10 @@
 // Temporary files beside the target: an unnamed one (O_TMPFILE) where the file system allows
 // it, so that not even a kill can leave it behind, else a hidden named one that a signal
 // handler removes. Either is given the target's name by rename, which replaces atomically,
-// once every byte has been written. The file is not forced to the disk first (fsync): a
-// kill, a signal or a full disk cannot lose what was written, and forcing it would cost
-// about a tenth of the time of a large job; only a crash of the whole system might.
+// once every byte has been written. A file that replaces an earlier one is forced to the disk
+// first (fsync), so that not even a crash of the whole system can leave the name holding less
+// than the earlier file or the new one; a new name is not forced, since a crash can then lose
+// only the output being written, and forcing it costs about a tenth of a large job's time.
 #include "batch/OutputFile.h"
 
 #include <fcntl.h>
@@ -194,6 +195,12 @@ Outcome OutputFile::Commit() {
     const int fd = std::exchange(fd_, -1);
     if (ownsFd_ && ::close(fd) != 0) return WriteFailure(errno);
     return Outcome::Done();
+  }
+  struct stat earlier {};
+  if (::stat(target_.c_str(), &earlier) == 0 && ::fsync(fd_) != 0) {
+    const int error = errno;
+    Discard();
+    return WriteFailure(error);
   }
   if (temporary_.empty()) {
     // The unnamed file gets a temporary name first, since a link cannot replace a file.

@@ -36,7 +36,8 @@ class OutputFile {
   // Free bytes on the target's file system; UINT64_MAX when not known (standard output, devices).
   std::uint64_t FreeSpace() const;
 
-  // Completes the output: puts it, written in full, in the target's place.
+  // Completes the output: puts it, written in full (and on the disk, when it replaces an
+  // earlier file), in the target's place.
   Outcome Commit();
 
   const std::string& Name() const { return name_; }
