@@ -117,6 +117,9 @@ TEST_F(BatchReading, FilesAsBreedersKeepThemGiveTheFamilysInbreedingOrAClearAnsw
          for (std::string line; std::getline(lines, line);) text += line + "\r\n";
          return "\xEF\xBB\xBF" + text;
        }(), {}, 0, true, ""},
+      // A file of no lines is an empty pedigree, with nothing said about its delimiter.
+      {"empty", "", {}, 0, false, ""},
+      {"blank lines only", "\r\n\n", {}, 0, false, ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"inbreeding", Write("herd.txt", c.text)};
