@@ -13,7 +13,7 @@ namespace {
 // the mates' ancestors fill their range too, and passes over every parent in order cost less
 // than finding and ranking them (deep pedigrees of small populations). Ranges of fewer
 // parents than the smallest stay sparse.
-constexpr std::size_t DenseAncestorShare = 8;
+constexpr std::size_t DenseAncestorShare = 3;
 constexpr std::size_t SmallestDenseRange = 1 << 15;
 }  // namespace
 
