@@ -68,30 +68,39 @@ DevicePrinterSink::~DevicePrinterSink() {
 }
 
 namespace {
-// Waits up to `milliseconds` for the child to end; true when it has ended and been waited for.
-bool Reaped(pid_t child, int milliseconds) {
+// Waits up to `milliseconds` for the child to end; true when it has ended and been waited for,
+// with whether it failed (a status other than 0, or a signal) in `failed`.
+bool Reaped(pid_t child, int milliseconds, bool& failed) {
   for (int waited = 0;; waited += 10) {
-    int status;
+    int status = 0;
     pid_t result = ::waitpid(child, &status, WNOHANG);
-    if (result == child || (result < 0 && errno != EINTR)) return true;
+    if (result == child) {
+      failed = !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+      return true;
+    }
+    if (result < 0 && errno != EINTR) return true;
     if (waited >= milliseconds) return false;
     ::usleep(10000);
   }
 }
 }  // namespace
 
-void DevicePrinterSink::EndCommand() {
+bool DevicePrinterSink::EndCommand() {
   const int moment = std::min(timeoutMilliseconds_, 1000);
-  if (!Reaped(child_, moment)) {
+  bool failed = false;
+  if (!Reaped(child_, moment, failed)) {
+    // Still running with its input closed: it is ended, as the user was told it would be.
     ::kill(child_, SIGTERM);
-    if (!Reaped(child_, moment / 2)) {
+    if (!Reaped(child_, moment / 2, failed)) {
       ::kill(child_, SIGKILL);
       int status;
       while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
       }
     }
+    failed = false;
   }
   child_ = -1;
+  return failed;
 }
 
 void DevicePrinterSink::Finish() {
@@ -113,8 +122,10 @@ void DevicePrinterSink::Finish() {
   }
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (child_ > 0) EndCommand();
+  bool failed = child_ > 0 && EndCommand();
+  if (lastSendFailed_) return;
   if (untaken > 0) throw ServiceError(Error::DeviceTimeout);
+  if (failed) throw ServiceError(Error::DeviceIOError);
 }
 
 void DevicePrinterSink::Start() {
@@ -175,6 +186,17 @@ void DevicePrinterSink::Start() {
 }
 
 void DevicePrinterSink::Send(char character) {
+  try {
+    SendOne(character);
+    lastSendFailed_ = false;
+  } catch (const ServiceError&) {
+    // Reported by the caller: the end adds no second report for this printout.
+    lastSendFailed_ = true;
+    throw;
+  }
+}
+
+void DevicePrinterSink::SendOne(char character) {
   if (fd_ < 0) Start();
   for (;;) {
     ssize_t n = ::write(fd_, &character, 1);

@@ -45,17 +45,21 @@ class DevicePrinterSink : public PrinterSink {
   void Send(char character) override;
   // Ends the printer: a file is closed; a command is given a moment to take what it was sent, its
   // input is closed, it is given a moment to end, then it is ended (SIGTERM, then SIGKILL) and
-  // waited for. Raises error 24 when the command had not taken everything it was sent.
+  // waited for. Raises error 24 when the command had not taken everything it was sent, and error 57
+  // when it took it and then ended by itself with a failure (a status other than 0, or a signal);
+  // neither when the last character was refused, which was reported already.
   void Finish();
 
  private:
   void Start();
-  void EndCommand();
+  void SendOne(char character);
+  bool EndCommand();  // true when the command ended by itself with a failure
   std::string destination_;
   int timeoutMilliseconds_;
   std::string commandFolder_;
   int fd_ = -1;
   int child_ = -1;
+  bool lastSendFailed_ = false;  // the last character was refused, and that failure was raised
 };
 
 // The words of a printer command, split on blanks.

@@ -37,6 +37,8 @@ TEST(InbreedingLineModeTest, APrinterCommandThatHasExitedEndsTheProgramWithError
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.out.find("Error 57 in "), std::string::npos) << run.out.substr(run.out.size() > 500 ? run.out.size() - 500 : 0);
   EXPECT_EQ(run.out.find("YOUR PRINTER IS NOT READY."), std::string::npos);
+  // That report is the printer's one: the end adds none for the printout the command never took.
+  EXPECT_EQ(run.out.find("in EndProgram"), std::string::npos) << run.out.substr(run.out.size() > 200 ? run.out.size() - 200 : 0);
 }
 
 // Answers that print the relationship table and the inbreeding lines of HERD, then end.

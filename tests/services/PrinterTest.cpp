@@ -141,6 +141,8 @@ TEST(PrinterTest, AtTheEndACommandIsEndedAndWaitedForAndAPrintoutItDidNotTakeIsR
   } cases[] = {
       {"reads-and-ends", "cat > out.txt", 0, "HELLO\r\n"},
       {"reads-then-stays", "cat > out.txt; exec sleep 30", 0, "HELLO\r\n"},
+      // A command that took the printout and then failed (lp to a printer that does not exist).
+      {"reads-and-fails", "cat > out.txt; exit 3", Error::DeviceIOError, "HELLO\r\n"},
       {"never-reads", "exec sleep 30", Error::DeviceTimeout, ""},
       {"never-reads-and-ignores-TERM", "trap '' TERM; exec sleep 30", Error::DeviceTimeout, ""},
   };
