@@ -20,6 +20,35 @@ std::string_view TrimBlanks(std::string_view text) {
 
 bool IsComment(std::string_view line) { return !line.empty() && line.front() == '#'; }
 
+// Where the line that begins at `position` ends when quoted fields may hold line ends: the
+// first `lineEnd` outside quotes, else the end of the text. Fields are read by the rules of
+// Split: a quote opens a field only where the field begins; inside, a doubled quote stands
+// for one.
+std::size_t QuotedLineEnd(std::string_view text, std::size_t position, char delimiter, char lineEnd) {
+  const bool blankSeparated = delimiter == Whitespace;
+  const std::size_t size = text.size();
+  for (;;) {
+    while (position < size && (text[position] == ' ' || (text[position] == '\t' && delimiter != '\t'))) ++position;
+    if (position < size && text[position] == '"') {
+      for (++position;; ++position) {
+        if (position >= size) return size;
+        if (text[position] != '"') continue;
+        if (position + 1 < size && text[position + 1] == '"') {
+          ++position;
+          continue;
+        }
+        break;
+      }
+      ++position;
+    }
+    while (position < size && text[position] != lineEnd && text[position] != delimiter &&
+           !(blankSeparated && IsBlank(text[position])))
+      ++position;
+    if (position >= size || text[position] == lineEnd) return position;
+    ++position;
+  }
+}
+
 }  // namespace
 
 char JudgeDelimiter(std::string_view text) {
@@ -95,12 +124,18 @@ bool DelimitedText::NextLine(std::string_view& line, std::uint32_t& number) {
     const char* start = text_.data() + position_;
     const char* end = static_cast<const char*>(std::memchr(start, lineEnd_, text_.size() - position_));
     std::size_t length = end != nullptr ? static_cast<std::size_t>(end - start) : text_.size() - position_;
+    const std::uint32_t first = ++lineNumber_;
+    // A quoted field may hold line ends (as spreadsheets write a note of several lines): the
+    // line then goes on to the line end after the closing quote.
+    if (std::memchr(start, '"', length) != nullptr && !IsComment(TrimBlanks(std::string_view(start, length)))) {
+      length = QuotedLineEnd(text_, position_, delimiter_, lineEnd_) - position_;
+      lineNumber_ += static_cast<std::uint32_t>(std::count(start, start + length, lineEnd_));
+    }
     position_ += length + 1;
-    ++lineNumber_;
     if (length > 0 && start[length - 1] == '\r') --length;
     line = std::string_view(start, length);
     if (TrimBlanks(line).empty() || IsComment(TrimBlanks(line))) continue;
-    number = lineNumber_;
+    number = first;
     return true;
   }
   return false;

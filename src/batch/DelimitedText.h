@@ -1,5 +1,6 @@
 // Reading delimited text (CSV, TSV, semicolon-, bar- or blank-separated, with LF, CR LF or
-// CR line ends): lines, and the fields of a line with double-quoted fields as CSV writes them. Fields are views into the text wherever
+// CR line ends): lines, and the fields of a line with double-quoted fields as CSV writes them
+// (which may hold line ends). Fields are views into the text wherever
 // possible; only quoted fields with doubled quotes are decoded into owned storage.
 #pragma once
 
@@ -36,6 +37,7 @@ class DelimitedText {
 
   // The next line that holds more than blanks, with its number (the first line is 1) and
   // without its line end; false at the end of the text. Lines starting with '#' are comments.
+  // A quoted field that holds line ends makes one line of several; its number is its first.
   bool NextLine(std::string_view& line, std::uint32_t& number);
 
   // The fields of `line`, trimmed of surrounding blanks. False, with `error` set, when a

@@ -13,6 +13,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <atomic>
@@ -100,6 +101,9 @@ mode_t CurrentUmask() {
 OutputFile::~OutputFile() { Discard(); }
 
 Outcome OutputFile::Open(const std::string& target, const std::vector<std::string>& inputs) {
+  // Standard input can be read once: a second input named "-" would read it empty.
+  if (std::count(inputs.begin(), inputs.end(), "-") > 1)
+    return Outcome::UsageError("standard input (-) can be only one of the inputs; give the others as files");
   name_ = target.empty() ? "-" : target;
   if (name_ == "-") {
     fd_ = STDOUT_FILENO;
@@ -181,7 +185,8 @@ std::uint64_t OutputFile::FreeSpace() const {
 }
 
 Outcome OutputFile::WriteFailure(int error) const {
-  return Outcome::Failure("cannot write " + name_ + ": " + std::strerror(error));
+  return Outcome::Failure("cannot write " + (name_ == "-" ? std::string("standard output") : name_) + ": " +
+                          std::strerror(error));
 }
 
 Outcome OutputFile::Commit() {

@@ -66,10 +66,11 @@ bool PedigreeLines::Open(const PedigreeTable& table, const ReadOptions& options,
   if (!lines.NextLine(first, firstNumber)) return true;
   if (table.headerLine == firstNumber) header_ = first;
 
-  std::vector<std::string_view> headerFields;
+  // New lines get as many columns as the header has, or, without one, as the first line.
+  std::vector<std::string_view> firstFields;
   std::deque<std::string> decoded;
-  if (!header_.empty() && !lines.Split(header_, headerFields, decoded, error)) return false;
-  width_ = std::max<std::size_t>(3, headerFields.size());
+  if (!lines.Split(first, firstFields, decoded, error)) return false;
+  width_ = std::max<std::size_t>(3, firstFields.size());
   width_ = std::max(width_, 1 + *std::max_element(columns_.begin(), columns_.end()));
   return true;
 }

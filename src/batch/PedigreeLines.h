@@ -34,7 +34,8 @@ class PedigreeLines {
                        std::string& out) const;
 
   // Appends a new line with the animal, sire and dam in their columns and the other columns
-  // of the header empty ("NA" where blanks separate the columns).
+  // of the header, or of the first line without one, empty ("NA" where blanks separate the
+  // columns).
   void AppendNew(const std::array<std::string_view, 3>& fields, std::string& out) const;
 
   // The text written for a parent made unknown: the first unknown-parent code.

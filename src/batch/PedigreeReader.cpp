@@ -312,7 +312,8 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
       return Outcome::UsageError("--delimiter takes one character, tab or space, not \"" + options.delimiter + "\"");
   }
   table.delimiter = delimiter;
-  table.delimiterJudged = options.delimiter.empty();
+  // Nothing is judged from a text of no lines, and nothing is said about it.
+  table.delimiterJudged = options.delimiter.empty() && text.find_first_not_of(" \t\r\n") != std::string_view::npos;
   const std::vector<std::string>& codes = options.unknownCodes;
   auto isUnknownCode = [&codes](std::string_view field) {
     if (field.empty()) return true;

@@ -23,6 +23,8 @@ pre{white-space:pre-wrap;overflow-wrap:anywhere;background:#f6f6f6;padding:8px 1
 table{border-collapse:collapse;width:100%;font-size:13px;margin:6px 0}
 th,td{padding:3px 6px;border-bottom:1px solid #ddd;text-align:left;overflow-wrap:anywhere;vertical-align:top}
 td.n,th.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
+th{overflow-wrap:normal}
+td.k{min-width:5em}
 .chart{width:100%;height:auto;display:block}
 .chart .grid{stroke:#e3e3e3;stroke-width:1}
 .chart .tick{font-size:11px;fill:#444}
@@ -38,6 +40,11 @@ figure{margin:8px 0}
 
 std::string Cell(const std::string& text, bool number = false) {
   return std::string(number ? "<td class=\"n\">" : "<td>") + HtmlEscape(text) + "</td>";
+}
+
+// A short label such as a year, kept whole beside long names that wrap.
+std::string KeyCell(const std::string& text) {
+  return "<td class=\"k\">" + HtmlEscape(text) + "</td>";
 }
 
 std::string Heading(std::initializer_list<std::pair<const char*, bool>> columns) {
@@ -142,7 +149,7 @@ std::string ReportPage(const ReportContent& content) {
                    {"F", true}}) +
           "<tbody>";
   for (const InbredAnimal& animal : content.mostInbred)
-    page += "<tr>" + Cell(animal.name) + Cell(animal.sire) + Cell(animal.dam) + Cell(animal.cohort) +
+    page += "<tr>" + Cell(animal.name) + Cell(animal.sire) + Cell(animal.dam) + KeyCell(animal.cohort) +
             Cell(FigureText(animal.inbreeding), true) + "</tr>";
   page += "</tbody></table></section>\n";
 

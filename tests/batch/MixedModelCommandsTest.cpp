@@ -370,5 +370,24 @@ TEST_F(MixedModelCommands, RenumberCodesParentsFirstWhateverTheLineOrder) {
   }
 }
 
+TEST_F(MixedModelCommands, RenumberGivesALineOfEveryColumnToAParentWithoutOne) {
+  // Without a header the first line says how many columns a new line has: Q has no line.
+  const struct {
+    const char* pedigree;
+    const char* coded;
+  } cases[] = {
+      {"X,P,Q,1\nP,0,0,2\n", "1,0,0,2\n2,0,0,\n3,1,2,1\n"},
+      {"X P Q 1\nP 0 0 2\n", "1 0 0 2\n2 0 0 NA\n3 1 2 1\n"},
+      {"animal sire dam year\nX P Q 1\nP 0 0 2\n", "animal sire dam year\n1 0 0 2\n2 0 0 NA\n3 1 2 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.pedigree);
+    const CommandResult coded = Run({"renumber", Write("herd.txt", c.pedigree), "-o", Path("coded.txt"), "-q"});
+    ASSERT_EQ(coded.status, 0) << coded.err;
+    EXPECT_EQ(Read(Path("coded.txt")), c.coded);
+    EXPECT_EQ(Read(Path("coded.txt.codes")), "code,animal\n1,P\n2,Q\n3,X\n");
+  }
+}
+
 }  // namespace
 }  // namespace inbreed::batch::testing

@@ -128,6 +128,10 @@ TEST_F(BatchOutputSafety, AnOutputThatCannotBeWrittenFailsBeforeTheWork) {
                                                     std::vector<std::string>{"export", Write("S.INB", "")}})
     EXPECT_EQ(WaitFor(Start(arguments, full)), 4) << arguments[0];
   ::close(full);
+  const inbreed::testing::BinaryRun toFull = inbreed::testing::RunCommand(
+      {"sh", "-c", "exec \"$0\" \"$@\" >/dev/full", INBREED_BINARY, "inbreeding", small}, "");
+  EXPECT_EQ(toFull.status, 4);
+  EXPECT_NE(toFull.err.find("cannot write standard output: No space left on device"), std::string::npos) << toFull.err;
   const CommandResult check = Run({"check", small, "-o", "/dev/full"});
   EXPECT_EQ(check.status, 4);
   EXPECT_NE(check.err.find("cannot write /dev/full: No space left on device"), std::string::npos) << check.err;
@@ -177,6 +181,24 @@ TEST_F(BatchOutputSafety, NoInputIsEverAnOutput) {
   EXPECT_EQ(Read(Path("S.INB")).size(), 140u);
   EXPECT_EQ(Run({"import", pedigree, Path(".inb")}).status, 2);
   EXPECT_EQ(Run({"import", pedigree, ""}).status, 2);
+}
+
+// Standard input is read once, so it can stand for one input only: a second "-" would be
+// read empty, and the job would seem done with no pairs or no known inbreeding.
+TEST_F(BatchOutputSafety, StandardInputStandsForOneInputOnly) {
+  const std::string pedigree = "animal,sire,dam\nA,,\nB,,\nC,A,B\n";
+  const std::string candidates = Write("candidates.txt", "A\n");
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"relationship", "-", "--pairs", "-"},
+        std::vector<std::string>{"inbreeding", "-", "--base-inbreeding", "-"},
+        std::vector<std::string>{"mate", "-", "--sires", "-", "--dams", candidates}}) {
+    const inbreed::testing::BinaryRun run = inbreed::testing::RunBinary(arguments, pedigree);
+    EXPECT_EQ(run.status, 2) << arguments[0] << ": " << run.err;
+    EXPECT_EQ(run.out, "") << arguments[0];
+    EXPECT_NE(run.err.find("standard input (-) can be only one of the inputs"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(inbreed::testing::RunBinary({"relationship", "-", "--pairs", Write("pairs.csv", "A,C\n")}, pedigree).out,
+            "animal,other,a,r\nA,C,0.500000,0.500000\n");
 }
 
 TEST_F(BatchOutputSafety, AClosedPipeEndsTheCommandQuietly) {

@@ -117,6 +117,31 @@ TEST_F(BatchReading, FilesAsBreedersKeepThemGiveTheFamilysInbreedingOrAClearAnsw
          for (std::string line; std::getline(lines, line);) text += line + "\r\n";
          return "\xEF\xBB\xBF" + text;
        }(), {}, 0, true, ""},
+      // Quoted fields that hold line ends, as spreadsheets write notes of several lines.
+      {"notes of two lines in quotes, CR LF", [] {
+         std::string text = "\"id\",\"sire\",\"dam\",\"note\"\r\n";
+         std::istringstream lines(FamilyLines("", ','));
+         for (std::string line; std::getline(lines, line);)
+           text += line + ",\"bought 2001\r\nfrom \"\"Smith\"\", J.\"\r\n";
+         return text;
+       }(), {}, 0, true, ""},
+      {"a note of two lines, tabs", "id\tsire\tdam\tnote\n" + [] {
+         std::string text;
+         std::istringstream lines(FamilyLines("", '\t'));
+         for (std::string line; std::getline(lines, line);) text += line + "\t\"a\n\tb\"\n";
+         return text;
+       }(), {}, 0, true, "separated by tab"},
+      {"an inch mark is no quote", "id,sire,dam,height\n" + [] {
+         std::string text;
+         std::istringstream lines(FamilyLines("", ','));
+         for (std::string line; std::getline(lines, line);) text += line + ",5'11\"\n";
+         return text;
+       }(), {}, 0, true, ""},
+      {"lines counted through a note", "id,sire,dam,note\nA,,,\"two\nlines\"\nB,,\nC,A\n", {}, 1, false,
+       "line 5: error: expected 3 fields, found 2"},
+      // A file of no lines is an empty pedigree, with nothing said about its delimiter.
+      {"empty", "", {}, 0, false, ""},
+      {"blank lines only", "\r\n\n", {}, 0, false, ""},
   };
   for (const Case& c : cases) {
     std::vector<std::string> words = {"inbreeding", Write("herd.txt", c.text)};

@@ -165,7 +165,8 @@ std::vector<std::string> PageErrors(const std::string& log) {
 }
 
 // Measures the laid-out page: anything outside the window's width, text wider than its cell,
-// chart text outside its chart, and axis labels that overlap. The findings go into the page.
+// a short word (a year, a heading) broken over lines, chart text outside its chart, and axis
+// labels that overlap. The findings go into the page.
 constexpr const char* LayoutCheck = R"(<script>
 (function () {
   const problems = [];
@@ -178,6 +179,17 @@ constexpr const char* LayoutCheck = R"(<script>
   }
   for (const e of document.querySelectorAll('td, th, pre, h1, h2, h3, p'))
     if (e.scrollWidth > e.clientWidth + 1) problems.push('text wider than its box: ' + e.textContent.slice(0, 40));
+  for (const e of document.querySelectorAll('td, th')) {
+    const word = e.textContent.trim();
+    if (word.length === 0 || word.length > 8 || /\s/.test(word)) continue;
+    const range = document.createRange();
+    range.selectNodeContents(e);
+    // Pieces more than half a letter apart in height are on different lines (sub- and
+    // superscripts are nearer).
+    const tops = [...range.getClientRects()].map(r => r.top);
+    if (Math.max(...tops) - Math.min(...tops) > 0.5 * parseFloat(getComputedStyle(e).fontSize))
+      problems.push('word broken: ' + word);
+  }
   for (const svg of document.querySelectorAll('svg')) {
     const box = svg.getBoundingClientRect();
     const texts = [...svg.querySelectorAll('text')];
@@ -263,6 +275,26 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
     EXPECT_EQ(Count(chart("completeness-chart"), "<circle class=\"point\""), 5 * cohorts);
     EXPECT_EQ(Count(chart("completeness-chart"), "<polyline class=\"line\""), 5u);
   }
+}
+
+TEST_F(Report, LongNamesWrapAndShortFieldsStayWhole) {
+  const std::string browser = Browser();
+  if (browser.empty())
+    GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it): the report was not rendered";
+  // Herd-book names of sixty characters without a blank beside years and headings.
+  const std::string longName(60, 'W');
+  std::string csv = "animal,sire,dam,born\nS" + longName + ",,,2000\nD" + longName + ",,,2000\n";
+  for (int k = 0; k < 4; ++k)
+    csv += "C" + std::to_string(k) + longName + ",S" + longName + ",D" + longName + ",2001\n";
+  csv += "G" + longName + ",C0" + longName + ",C1" + longName + ",2002\n";
+  ASSERT_EQ(Run({"report", Write("long.csv", csv), "--born", "born", "-o", Path("long.html")}).status, 0);
+  std::string checked = Read(Path("long.html"));
+  checked.insert(checked.rfind("</body>"), LayoutCheck);
+  Write("checked.html", checked);
+  const auto shown = RunBrowser(browser, Path("profile"), {"--window-size=700,3000", "--dump-dom", "file://" + Path("checked.html")});
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  ASSERT_NE(shown.out.find("<pre id=\"layout-problems\">"), std::string::npos) << "the layout check did not run";
+  EXPECT_EQ(Between(shown.out, "id=\"layout-problems\"", ">", "</pre>"), "");
 }
 
 }  // namespace
