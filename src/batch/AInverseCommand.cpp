@@ -51,9 +51,10 @@ class BlockWriter {
     Room(24);
     end_ = std::to_chars(end_, end_ + 24, value).ptr;
   }
-  // A name as a field of blank-separated triplets: quoted when it holds blanks or quotes.
+  // A name as a field of blank-separated triplets: quoted when it holds blanks or quotes, or
+  // begins with #, which would make a line of it a comment to most readers.
   void Name(std::string_view name) {
-    if (!name.empty() && name.find_first_of(" \t\"\r\n") == std::string_view::npos) {
+    if (!name.empty() && name.front() != '#' && name.find_first_of(" \t\"\r\n") == std::string_view::npos) {
       Text(name);
       return;
     }
@@ -175,6 +176,13 @@ Outcome RunAInverse(const AInverseOptions& options) {
     return computed;
   const AInverse inverse(table.parents, inbreeding);
   inbreeding = {};  // the inverse keeps what it needs of it
+  // Parents that are both fully inbred (F = 1, given, or reached within the precision of a
+  // double after some fifty generations of selfing) pass on all their genes: the offspring's
+  // Mendelian sampling variance is 0, A is singular and has no inverse.
+  for (AnimalNumber animal = 1; animal <= table.Count(); ++animal)
+    if (!(inverse.MendelianVariance(animal) > 0))
+      return Outcome::PedigreeError("A has no inverse: both parents of " + Escaped(table.name[animal]) +
+                                    " have F = 1, so its Mendelian sampling variance is 0");
 
   // Both files are written whole before either takes its name, so that a failure while
   // writing (a full disk) leaves the earlier pair of files in place.

@@ -3,6 +3,8 @@
 // values for each dam; and each sire's mean relationship with the dams.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 
 #include "batch/AnimalList.h"
@@ -45,6 +47,44 @@ void ForEachPair(PedigreeRun& run, const Candidates& c, Visit&& visit) {
           for (std::size_t s = 0; s < a.size(); ++s) visit(s, d, a[s]);
         },
         progress);
+}
+
+// Warnings for what is most likely a slip in the lists: a candidate sire that the pedigree
+// knows only as a dam, a candidate dam known only as a sire, and an animal on both lists
+// (whose pair with itself is a selfing). The calculation goes on as asked.
+std::string CandidateWarnings(const PedigreeTable& table, const MateJob& job, const Candidates& c) {
+  enum : std::uint8_t { Sire = 1, Dam = 2 };
+  std::vector<std::uint8_t> role(static_cast<std::size_t>(table.Count()) + 1, 0);
+  for (AnimalNumber a = 1; a <= table.Count(); ++a) {
+    role[table.parents.sire[a]] |= Sire;
+    role[table.parents.dam[a]] |= Dam;
+  }
+  std::vector<std::uint8_t> listed(role.size(), 0);
+  for (AnimalNumber s : c.sires) listed[s] |= Sire;
+  for (AnimalNumber d : c.dams) listed[d] |= Dam;
+
+  std::string text;
+  const auto warn = [&](const std::string& source, std::size_t& count, const std::string& message) {
+    if (++count <= MessagesPerProblem) text += Escaped(source) + ": warning: " + message + "\n";
+  };
+  const auto rest = [&](const std::string& source, std::size_t count, const char* what) {
+    if (count > MessagesPerProblem)
+      text += Escaped(source) + ": " + std::to_string(count - MessagesPerProblem) + " more " + what + " not shown\n";
+  };
+  std::size_t sireDams = 0, damSires = 0, both = 0;
+  for (AnimalNumber s : c.sires) {
+    if (role[s] == Dam)
+      warn(job.sires, sireDams, "candidate sire " + Escaped(table.name[s]) + " is a dam in the pedigree, never a sire");
+    if (listed[s] == (Sire | Dam))
+      warn(job.sires, both, Escaped(table.name[s]) + " is a candidate sire and a candidate dam: its pair with itself is a selfing");
+  }
+  rest(job.sires, sireDams, "candidate sires that are dams");
+  rest(job.sires, both, "animals on both lists");
+  for (AnimalNumber d : c.dams)
+    if (role[d] == Sire)
+      warn(job.dams, damSires, "candidate dam " + Escaped(table.name[d]) + " is a sire in the pedigree, never a dam");
+  rest(job.dams, damSires, "candidate dams that are sires");
+  return text;
 }
 
 Outcome WriteMatings(PedigreeRun& run, const MateJob& job, const Candidates& c) {
@@ -111,6 +151,10 @@ Outcome RunMate(const MateJob& job) {
     if (candidates->sires.empty() || candidates->dams.empty())
       return Outcome::UsageError("no " + std::string(candidates->sires.empty() ? "sires in " + job.sires
                                                                                : "dams in " + job.dams));
+    if (!run.options.quiet) {
+      const std::string warnings = CandidateWarnings(run.table, job, *candidates);
+      if (!warnings.empty()) std::fputs(warnings.c_str(), stderr);
+    }
     return Outcome::Done();
   };
   steps.heading = [](PedigreeRun& run) {

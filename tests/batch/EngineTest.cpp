@@ -188,6 +188,10 @@ TEST(BatchEngine, EveryMethodAgreesWithColumnByColumn) {
     const auto inbreeding = ComputeInbreeding(pedigree, known, run.settings);
     for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i << ", " << run.name;
   }
+  // Sparse and dense columns do the same sums in the same order, so a batch may take either.
+  const auto sparse = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::SparseColumns});
+  const auto dense = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::DenseColumns});
+  EXPECT_EQ(std::memcmp(sparse.data(), dense.data(), sparse.size() * sizeof(double)), 0);
 }
 
 // A line of animals, each by the one before out of the one before that: a round per animal,

@@ -84,6 +84,11 @@ TEST_F(MixedModelCommands, AInverseTripletsAndCodesOfATextbookPedigree) {
   EXPECT_EQ(Read(Path("my.codes")), Read(Path("trio.txt.codes")));
   // log(1) + log(1) + log(1/2) + log(3/4), on standard error while the matrix is on standard output.
   EXPECT_EQ(withCodes.err, "log determinant of A: -0.980829253\n");
+  // Names with a blank, a quote or a leading # (a comment line to most readers) are quoted.
+  EXPECT_EQ(Run({"ainverse", Write("odd.csv", "animal,sire,dam\n\"#1\",,\n\"Big \"\"B\"\"\",,\nc#,\"#1\",\"Big \"\"B\"\"\"\n"),
+                 "--names", "--digits", "3"}).out,
+            "\"#1\" \"#1\" 1.5\n\"Big \"\"B\"\"\" \"#1\" 0.5\n\"Big \"\"B\"\"\" \"Big \"\"B\"\"\" 1.5\n"
+            "c# \"#1\" -1\nc# \"Big \"\"B\"\"\" -1\nc# c# 2\n");
 }
 
 TEST_F(MixedModelCommands, AInverseRefusesWhatItCannotWrite) {
@@ -106,6 +111,26 @@ TEST_F(MixedModelCommands, AInverseRefusesWhatItCannotWrite) {
   EXPECT_EQ(full.status, 4) << full.err;
   EXPECT_FALSE(std::filesystem::exists(Path("a.codes")));
   EXPECT_EQ(Run({"ainverse", Write("loop.csv", "A,B,\nB,A,\n"), "-o", Path("a.txt")}).status, 1);
+
+  // Parents both fully inbred, by known inbreeding or by sixty generations of selfing (F is 1
+  // in double precision after 54): A is singular and no matrix of infinities is written.
+  std::string selfed = "animal,sire,dam\nG0,0,0\n";
+  for (int g = 1; g <= 60; ++g) selfed += "G" + std::to_string(g) + ",G" + std::to_string(g - 1) + ",G" + std::to_string(g - 1) + "\n";
+  const std::vector<std::vector<std::string>> singular = {
+      {"ainverse", pedigree, "--base-inbreeding", Write("full.csv", "SIRE,1\nDAM,1\n"), "-o", Path("a.txt")},
+      {"ainverse", Write("selfed.csv", selfed), "--format", "mtx", "-o", Path("a.txt"), "-q"},
+  };
+  for (const auto& words : singular) {
+    const CommandResult result = Run(words);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("A has no inverse: both parents of "), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("a.txt")) || std::filesystem::exists(Path("a.txt.codes")));
+  }
+  // Parents just short of it still give a finite inverse: 1 / (1/2 - (0.999 + 1) / 4).
+  const CommandResult nearly =
+      Run({"ainverse", pedigree, "--base-inbreeding", Write("nearly.csv", "SIRE,0.999\nDAM,1\n"), "--names"});
+  EXPECT_EQ(nearly.status, 0) << nearly.err;
+  EXPECT_NE(nearly.out.find("C C 4000\n"), std::string::npos) << nearly.out;
 }
 
 // Random pedigrees with known inbreeding of some base animals, the lines shuffled: the Matrix

@@ -195,6 +195,19 @@ TEST_F(PopulationCommands, MateAgreesWithRelationship) {
   }
 }
 
+TEST_F(PopulationCommands, MateWarnsOfCandidatesOnTheWrongList) {
+  // S and T are sires and D a dam in the pedigree; B is nobody's parent and on both lists.
+  const std::string pedigree = Write("herd.csv", "animal,sire,dam\nS,0,0\nD,0,0\nT,0,0\nA,S,D\nB,S,D\nC,T,D\n");
+  const std::string sires = Write("sires.txt", "S\nD\nB\n"), dams = Write("dams.txt", "T\nB\nA\n");
+  const CommandResult mated = Run({"mate", pedigree, "--sires", sires, "--dams", dams, "--best", "1"});
+  ASSERT_EQ(mated.status, 0) << mated.err;
+  EXPECT_EQ(mated.err, sires + ": warning: candidate sire D is a dam in the pedigree, never a sire\n" +
+                           sires + ": warning: B is a candidate sire and a candidate dam: its pair with itself is a selfing\n" +
+                           dams + ": warning: candidate dam T is a sire in the pedigree, never a dam\n");
+  EXPECT_EQ(Tables(mated.out)[0].size(), 4u);
+  EXPECT_EQ(Run({"mate", pedigree, "--sires", sires, "--dams", dams, "-q"}).err, "");
+}
+
 // Each finding that birth years and sexes allow, in line order, with the defaults and with
 // codes and an interval of one's own.
 TEST_F(PopulationCommands, CheckWithBirthYearsAndSexes) {
