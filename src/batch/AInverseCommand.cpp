@@ -51,9 +51,10 @@ class BlockWriter {
     Room(24);
     end_ = std::to_chars(end_, end_ + 24, value).ptr;
   }
-  // A name as a field of blank-separated triplets: quoted when it holds blanks or quotes.
+  // A name as a field of blank-separated triplets: quoted when it holds blanks or quotes, or
+  // begins with #, which would make a line of it a comment to most readers.
   void Name(std::string_view name) {
-    if (!name.empty() && name.find_first_of(" \t\"\r\n") == std::string_view::npos) {
+    if (!name.empty() && name.front() != '#' && name.find_first_of(" \t\"\r\n") == std::string_view::npos) {
       Text(name);
       return;
     }

@@ -133,6 +133,9 @@ Outcome WriteAnimals(OutputFile& file, const PedigreeRun& run, const PopulationF
 Outcome RunStats(StatsJob& job) {
   if (job.format != "csv" && job.format != "json")
     return Outcome::UsageError("--format is csv or json, not \"" + job.format + "\"");
+  const bool toStandardOutput = job.options.output.empty() || job.options.output == "-";
+  if (!job.animals.empty() && !toStandardOutput && job.animals == job.options.output)
+    return Outcome::UsageError("the --animals file and the output would be one file");
   KeepCohortColumn(job.options, job.population);
   auto input = std::make_shared<PopulationInput>();
   auto animalsFile = std::make_shared<OutputFile>();

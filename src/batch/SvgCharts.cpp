@@ -17,9 +17,14 @@ constexpr double CharWidth = 6.6;  // of the 11-pixel labels, generously
 constexpr std::size_t LongestLabel = 12;
 const char* const Palette[] = {"#1f5f99", "#c4551b", "#2e8540", "#7a3e9d", "#8a6d00"};
 
+// Axis numbers as a breeder reads them: whole numbers of any size in full (80000 animals, not
+// 8e+04), fractions with four significant digits.
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
+  if (std::fabs(value) >= 1e4 && std::fabs(value) < 1e15)
+    std::snprintf(text, sizeof text, "%.0f", value);
+  else
+    std::snprintf(text, sizeof text, "%.4g", value);
   return text;
 }
 

@@ -84,6 +84,11 @@ TEST_F(MixedModelCommands, AInverseTripletsAndCodesOfATextbookPedigree) {
   EXPECT_EQ(Read(Path("my.codes")), Read(Path("trio.txt.codes")));
   // log(1) + log(1) + log(1/2) + log(3/4), on standard error while the matrix is on standard output.
   EXPECT_EQ(withCodes.err, "log determinant of A: -0.980829253\n");
+  // Names with a blank, a quote or a leading # (a comment line to most readers) are quoted.
+  EXPECT_EQ(Run({"ainverse", Write("odd.csv", "animal,sire,dam\n\"#1\",,\n\"Big \"\"B\"\"\",,\nc#,\"#1\",\"Big \"\"B\"\"\"\n"),
+                 "--names", "--digits", "3"}).out,
+            "\"#1\" \"#1\" 1.5\n\"Big \"\"B\"\"\" \"#1\" 0.5\n\"Big \"\"B\"\"\" \"Big \"\"B\"\"\" 1.5\n"
+            "c# \"#1\" -1\nc# \"Big \"\"B\"\"\" -1\nc# c# 2\n");
 }
 
 TEST_F(MixedModelCommands, AInverseRefusesWhatItCannotWrite) {

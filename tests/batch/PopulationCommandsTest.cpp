@@ -1,6 +1,7 @@
 // `stats`, `mate` and `check --born --sex` run in-process: their tables against values worked
 // out by hand and against the `inbreeding` and `relationship` commands.
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "support/BatchTest.h"
@@ -111,6 +112,11 @@ TEST_F(PopulationCommands, StatsByTextColumn) {
   EXPECT_EQ(Field(tables[0], "unknown", "animals"), "1");
   EXPECT_EQ(Field(tables[1], "cohort south", "reference_animals"), "1");
   EXPECT_NEAR(Number(tables[1], "cohort south", "fe"), 1, 1e-6);
+
+  // The animals' table and the statistics cannot share a file: one would replace the other.
+  const CommandResult shared = Run({"stats", pedigree, "--animals", Path("both.csv"), "-o", Path("both.csv")});
+  EXPECT_EQ(shared.status, 2) << shared.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("both.csv")));
 }
 
 // Mean F of each birth year equals the mean of `inbreeding`'s values for the animals born then.

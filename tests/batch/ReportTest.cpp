@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "batch/SvgCharts.h"
 #include "support/BatchTest.h"
 #include "support/ChildProcess.h"
 #include "support/GeneratedPedigree.h"
@@ -131,6 +132,17 @@ TEST_F(Report, NamesFromThePedigreeAreEscaped) {
   EXPECT_NE(html.find("&lt;b&gt;S&lt;/b&gt;"), std::string::npos);
   EXPECT_NE(html.find("D&amp;D"), std::string::npos);
   EXPECT_NE(html.find("X&quot;&lt;script&gt;"), std::string::npos);
+}
+
+TEST(ReportCharts, AxisNumbersAreWrittenInFull) {
+  // Counts of a large pedigree and an Ne in the thousands, beside fractions.
+  const std::string bars = BarChart("histogram", "F", "F", "animals", {"0", "0.1"}, {73000, 15});
+  for (const char* tick : {">80000</text>", ">20000</text>", ">0</text>"})
+    EXPECT_NE(bars.find(tick), std::string::npos) << tick << " in " << bars;
+  const std::string lines = LineChart("ne", "Ne", "Ne", {"1990", "1991"}, {{"Ne", {0.004, 23000}}});
+  EXPECT_NE(lines.find(">25000</text>"), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("e+"), std::string::npos) << lines;
+  EXPECT_EQ(bars.find("e+"), std::string::npos);
 }
 
 // The browser, or "" when none is installed.
