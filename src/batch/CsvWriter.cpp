@@ -12,15 +12,16 @@ namespace {
 constexpr std::size_t BlockSize = 1 << 20;
 }
 
-CsvWriter::CsvWriter(OutputFile& out, int digits) : out_(out), digits_(digits), scale_(std::pow(10.0, digits)) {
+CsvText::CsvText(int digits) : digits_(digits), scale_(std::pow(10.0, digits)) {
   assert(digits >= 0 && digits <= MaxDigits);
-  buffer_.reserve(BlockSize + 4096);
 }
 
-void CsvWriter::Separate() {
-  if (!lineStart_) buffer_.push_back(',');
+void CsvText::Separate() {
+  if (!lineStart_) text_.push_back(',');
   lineStart_ = false;
 }
+
+CsvWriter::CsvWriter(OutputFile& out, int digits) : out_(out), text_(digits) {}
 
 void AppendQuoted(std::string_view text, std::string& out) {
   out.push_back('"');
@@ -40,12 +41,12 @@ void AppendCsvField(std::string_view text, std::string& out) {
     AppendQuoted(text, out);
 }
 
-void CsvWriter::Field(std::string_view text) {
+void CsvText::Field(std::string_view text) {
   Separate();
-  AppendCsvField(text, buffer_);
+  AppendCsvField(text, text_);
 }
 
-void CsvWriter::Number(double value) {
+void CsvText::Number(double value) {
   Separate();
   // Values well away from a rounding tie are rounded here directly, in whole units of the
   // last decimal; near a tie (and for large or negative values) the exact conversion decides.
@@ -67,20 +68,24 @@ void CsvWriter::Number(double value) {
           decimals /= 10;
         }
       }
-      buffer_.append(digits, end + digits_);
+      text_.append(digits, end + digits_);
       return;
     }
   }
   if (value == 0.0) value = 0.0;  // never "-0.000000"
   char digits[400];
   const auto result = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed, digits_);
-  buffer_.append(digits, result.ptr);
+  text_.append(digits, result.ptr);
+}
+
+void CsvText::EndLine() {
+  text_.push_back('\n');
+  lineStart_ = true;
 }
 
 void CsvWriter::EndLine() {
-  buffer_.push_back('\n');
-  lineStart_ = true;
-  if (buffer_.size() >= BlockSize) Flush();
+  text_.EndLine();
+  if (text_.Text().size() >= BlockSize) Flush();
 }
 
 void CsvWriter::Line(std::initializer_list<std::string_view> fields) {
@@ -88,9 +93,15 @@ void CsvWriter::Line(std::initializer_list<std::string_view> fields) {
   EndLine();
 }
 
+void CsvWriter::Lines(const CsvText& lines) {
+  assert(lines.Text().empty() || lines.Text().back() == '\n');
+  Flush();
+  out_.Write(lines.Text());
+}
+
 void CsvWriter::Flush() {
-  out_.Write(buffer_);
-  buffer_.clear();
+  out_.Write(text_.Text());
+  text_.Clear();
 }
 
 }  // namespace inbreed::batch

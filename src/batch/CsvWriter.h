@@ -17,33 +17,56 @@ void AppendQuoted(std::string_view text, std::string& out);
 // end, or starts or ends with a blank.
 void AppendCsvField(std::string_view text, std::string& out);
 
-class CsvWriter {
+// CSV lines built up in memory, for writing by a CsvWriter or, block by block, by several
+// threads whose texts are then written in order.
+class CsvText {
  public:
   static constexpr int MaxDigits = 17;
+
+  // Numbers get `digits` decimals (0 to MaxDigits).
+  explicit CsvText(int digits = 6);
+
+  void Field(std::string_view text);
+  void Number(double value);
+  void EndLine();
+  const std::string& Text() const { return text_; }
+  void Clear() { text_.clear(); }
+  int Digits() const { return digits_; }
+
+ private:
+  void Separate();
+
+  int digits_;
+  double scale_;  // 10^digits
+  bool lineStart_ = true;
+  std::string text_;
+};
+
+class CsvWriter {
+ public:
+  static constexpr int MaxDigits = CsvText::MaxDigits;
 
   // Writes into `out`, which must outlive the writer; numbers get `digits` decimals (0 to MaxDigits).
   explicit CsvWriter(OutputFile& out, int digits = 6);
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
 
-  void Field(std::string_view text);
-  void Number(double value);
+  void Field(std::string_view text) { text_.Field(text); }
+  void Number(double value) { text_.Number(value); }
   void EndLine();
   // One line of the given fields.
   void Line(std::initializer_list<std::string_view> fields);
+  // Whole lines made elsewhere, written after everything before them.
+  void Lines(const CsvText& lines);
   // Hands everything buffered to the output file.
   void Flush();
   // Whether the writing should stop: the output failed or its reader went away.
   bool Stopped() const { return out_.Stopped(); }
+  int Digits() const { return text_.Digits(); }
 
  private:
-  void Separate();
-
   OutputFile& out_;
-  int digits_;
-  double scale_;  // 10^digits
-  bool lineStart_ = true;
-  std::string buffer_;
+  CsvText text_;
 };
 
 }  // namespace inbreed::batch

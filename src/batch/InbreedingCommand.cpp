@@ -1,37 +1,57 @@
 // `inbreed inbreeding`: animal, sire, dam and F of every line of the pedigree, in input order.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "batch/BatchCommands.h"
 #include "batch/PedigreeJob.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
 namespace {
 
-Outcome WriteInbreeding(PedigreeRun& run) {
+// The lines of input positions [first, end) appended to `text`. Parents' names lie anywhere
+// in memory; their entries and texts are fetched ahead.
+void FormatLines(const PedigreeRun& run, std::size_t first, std::size_t end, CsvText& text) {
   const PedigreeTable& table = run.table;
-  CsvWriter& out = run.csv;
-  // Parents' names lie anywhere in memory; their entries and texts are fetched ahead.
   const std::vector<AnimalNumber>& order = table.inputOrder;
   constexpr std::size_t EntryAhead = 32, TextAhead = 16;
-  for (std::size_t k = 0; k < order.size() && !out.Stopped(); ++k) {
-    if (k + EntryAhead < order.size()) {
+  for (std::size_t k = first; k < end; ++k) {
+    if (k + EntryAhead < end) {
       __builtin_prefetch(&table.name[table.parents.sire[order[k + EntryAhead]]]);
       __builtin_prefetch(&table.name[table.parents.dam[order[k + EntryAhead]]]);
     }
-    if (k + TextAhead < order.size()) {
+    if (k + TextAhead < end) {
       __builtin_prefetch(table.name[table.parents.sire[order[k + TextAhead]]].data());
       __builtin_prefetch(table.name[table.parents.dam[order[k + TextAhead]]].data());
     }
     const AnimalNumber animal = order[k];
-    out.Field(table.name[animal]);
-    out.Field(table.name[table.parents.sire[animal]]);
-    out.Field(table.name[table.parents.dam[animal]]);
-    out.Number(run.inbreeding[animal]);
-    out.EndLine();
-    if ((k + 1) % 65536 == 0)
-      run.progress.Show("writing", static_cast<double>(k + 1) / static_cast<double>(order.size()));
+    text.Field(table.name[animal]);
+    text.Field(table.name[table.parents.sire[animal]]);
+    text.Field(table.name[table.parents.dam[animal]]);
+    text.Number(run.inbreeding[animal]);
+    text.EndLine();
+  }
+}
+
+// Blocks of lines are formatted on every thread, a round of a few blocks per thread at a
+// time, and written in input order: the same bytes on any number of threads.
+Outcome WriteInbreeding(PedigreeRun& run) {
+  constexpr std::size_t BlockLines = 16384, BlocksPerThread = 2;
+  const std::size_t lines = run.table.inputOrder.size();
+  WorkerPool pool(run.options.Threads());
+  std::vector<CsvText> blocks(std::size_t{pool.Threads()} * BlocksPerThread, CsvText(run.csv.Digits()));
+  for (std::size_t first = 0; first < lines && !run.csv.Stopped(); first += blocks.size() * BlockLines) {
+    pool.Run(0, blocks.size(), [&](std::size_t block, unsigned) {
+      const std::size_t from = std::min(lines, first + block * BlockLines);
+      blocks[block].Clear();
+      FormatLines(run, from, std::min(lines, from + BlockLines), blocks[block]);
+    });
+    for (const CsvText& block : blocks) run.csv.Lines(block);
+    const std::size_t done = std::min(lines, first + blocks.size() * BlockLines);
+    run.progress.Show("writing", static_cast<double>(done) / static_cast<double>(lines));
   }
   return Outcome::Done();
 }

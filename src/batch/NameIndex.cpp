@@ -90,7 +90,7 @@ void NameIndex::Place(const Slot& slot, std::uint64_t hash) {
 }
 
 void NameIndex::Grow() {
-  std::vector<Slot> old(slots_.size() * 2);
+  std::vector<Slot, HugePageAllocator<Slot>> old(slots_.size() * 2);
   old.swap(slots_);
   mask_ = slots_.size() - 1;
   for (const Slot& slot : old)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/HugePageAllocator.h"
 #include "batch/engine/SortedPedigree.h"
 
 namespace inbreed::batch {
@@ -49,7 +50,7 @@ class NameIndex {
   void Place(const Slot& slot, std::uint64_t hash);
   void Grow();
 
-  std::vector<Slot> slots_;
+  std::vector<Slot, HugePageAllocator<Slot>> slots_;
   std::size_t mask_ = 0;
   std::size_t used_ = 0;
 };

@@ -90,6 +90,23 @@ std::string TemporaryName(const std::string& folder, const std::string& target) 
   return folder + "/." + BaseNameOf(target) + "." + std::to_string(random() % 1000000000) + ".part";
 }
 
+// For a symbolic link whose file does not exist yet, the path it points to (through every
+// link of a chain), so that the new file is made there and the link stays; else `path`.
+std::string DanglingLinkTarget(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
+    std::string pointed(PATH_MAX, '\0');
+    const ssize_t size = ::readlink(path.c_str(), pointed.data(), pointed.size());
+    if (size <= 0 || static_cast<std::size_t>(size) >= pointed.size()) return path;
+    pointed.resize(static_cast<std::size_t>(size));
+    const std::size_t slash = path.rfind('/');
+    if (pointed.front() != '/' && slash != std::string::npos) pointed = path.substr(0, slash + 1) + pointed;
+    path = std::move(pointed);
+  }
+  return path;
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -130,7 +147,7 @@ Outcome OutputFile::Open(const std::string& target, const std::vector<std::strin
     target_ = resolved != nullptr ? resolved : name_;
     std::free(resolved);
   } else {
-    target_ = name_;
+    target_ = DanglingLinkTarget(name_);
   }
   folder_ = FolderOf(target_);
   struct stat folderInfo {};

@@ -217,11 +217,16 @@ bool PlainlyData(const std::vector<std::string_view>& cells, const ReadOptions& 
 // The columns of animal, sire and dam, and whether the first line is a header.
 Outcome ChooseColumns(const ReadOptions& options, const std::vector<std::string_view>& first, ColumnChoice& choice) {
   std::array<int, 3> byRole{-1, -1, -1};
+  std::array<int, 3> againByRole{-1, -1, -1};  // a second column of the same role
   for (std::size_t i = 0; i < first.size(); ++i) {
     const ColumnRole role = RoleOfHeaderCell(first[i]);
     if (role == ColumnRole::None) continue;
     int& column = byRole[static_cast<int>(role) - 1];
-    if (column < 0) column = static_cast<int>(i);
+    if (column < 0) {
+      column = static_cast<int>(i);
+    } else if (againByRole[static_cast<int>(role) - 1] < 0) {
+      againByRole[static_cast<int>(role) - 1] = static_cast<int>(i);
+    }
   }
   const int roles = static_cast<int>(std::count_if(byRole.begin(), byRole.end(), [](int c) { return c >= 0; }));
 
@@ -256,6 +261,17 @@ Outcome ChooseColumns(const ReadOptions& options, const std::vector<std::string_
 
   choice.header = options.header == HeaderLine::Present || (options.header == HeaderLine::Judged && roles >= 2);
   if (choice.header && roles >= 2) {
+    // Two columns of one role ("Sire Name" and "Sire ID") would be a guess between them.
+    for (std::size_t role = 0; role < 3; ++role)
+      if (againByRole[role] >= 0) {
+        static constexpr std::array<const char*, 3> RoleNames = {"animal", "sire", "dam"};
+        auto cell = [&](int i) {
+          return "\"" + std::string(first[static_cast<std::size_t>(i)]) + "\" (column " + std::to_string(i + 1) + ")";
+        };
+        return Outcome::UsageError("the header line names the " + std::string(RoleNames[role]) + " in two columns, " +
+                                   cell(byRole[role]) + " and " + cell(againByRole[role]) +
+                                   "; say which with --columns");
+      }
     if (byRole[1] < 0 || byRole[2] < 0)
       return Outcome::UsageError("the header line (" + JoinFields(first) + ") names no " +
                                  (byRole[1] < 0 ? "sire" : "dam") + " column; say which with --columns");
@@ -448,7 +464,8 @@ std::string PedigreeReadingHelp() {
   std::string text = "Unknown parents: an empty field, or one of the codes";
   for (const std::string& code : DefaultUnknownCodes) text += " " + code;
   return text + " (--unknown \"*,-9\" chooses others).\n" + HeaderWordsHelp() +
-         "\nA first line that is neither plainly a header nor plainly data is refused: say --header or --no-header.";
+         "\nA first line that is neither plainly a header nor plainly data is refused: say --header or --no-header;\n"
+         "a header that names one role in two columns (\"Sire Name\", \"Sire ID\") is refused: say which with --columns.";
 }
 
 Outcome ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,

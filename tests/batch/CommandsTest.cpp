@@ -239,6 +239,27 @@ TEST_F(BatchCommands, ResultsAreTheSameOnAnyNumberOfThreads) {
   EXPECT_EQ(Run({"inbreeding", pedigree, "--digits", "17"}).out, one.out);
 }
 
+// Many families of a full-sib mating, more lines than are written in one block or one round
+// of blocks: every line in input order, whatever the number of threads.
+TEST_F(BatchCommands, InbreedingLinesKeepInputOrderOnAnyNumberOfThreads) {
+  std::string csv = "animal,sire,dam\n", expected = "animal,sire,dam,F\n";
+  for (int family = 0; family < 14000; ++family) {
+    const std::string f = "f" + std::to_string(family);
+    const std::string lines[5][3] = {
+        {f + "A", "", ""}, {f + "B", "", ""}, {f + "C", f + "A", f + "B"}, {f + "D", f + "A", f + "B"}, {f + "E", f + "C", f + "D"}};
+    for (int k = 0; k < 5; ++k) {
+      csv += lines[k][0] + "," + lines[k][1] + "," + lines[k][2] + "\n";
+      expected += lines[k][0] + "," + lines[k][1] + "," + lines[k][2] + (k == 4 ? ",0.250000\n" : ",0.000000\n");
+    }
+  }
+  const std::string pedigree = Write("families.csv", csv);
+  for (const char* threads : {"1", "2", "7"}) {
+    const CommandResult result = Run({"inbreeding", pedigree, "--threads", threads});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(result.out == expected) << threads;  // 70,000 lines: no listing of the difference
+  }
+}
+
 TEST_F(BatchCommands, MatrixIsWrittenOrRefusedWithItsSize) {
   const std::string pedigree = Write("trio.csv", "A,,\nB,,\nC,A,B\nD,C,B\n");
   CommandResult result = Run({"matrix", pedigree});

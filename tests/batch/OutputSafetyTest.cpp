@@ -176,6 +176,12 @@ TEST_F(BatchOutputSafety, NoInputIsEverAnOutput) {
   EXPECT_EQ(Run({"export", Path("S.INB"), "-o", Path("out-link.csv")}).status, 0);
   EXPECT_TRUE(std::filesystem::is_symlink(Path("out-link.csv")));
   EXPECT_EQ(Read(Path("old.csv")), "animal,sire,dam\nA,,\nB,,\nC,A,B\n");
+  // A link to a file not made yet, relative to the link's folder: the file is made there.
+  std::filesystem::create_directory(Path("exports"));
+  std::filesystem::create_symlink("exports/new.csv", Path("new-link.csv"));
+  EXPECT_EQ(Run({"export", Path("S.INB"), "-o", Path("new-link.csv")}).status, 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(Path("new-link.csv")));
+  EXPECT_EQ(Read(Path("exports/new.csv")), "animal,sire,dam\nA,,\nB,,\nC,A,B\n");
   // import --force replaces an existing file whole; NAME.inb is written as NAME.INB.
   EXPECT_EQ(Run({"import", Write("two.csv", "X,,\nY,X,\n"), Path("S.inb"), "--force"}).status, 0);
   EXPECT_EQ(Read(Path("S.INB")).size(), 140u);

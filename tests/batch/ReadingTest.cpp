@@ -93,6 +93,18 @@ TEST_F(BatchReading, FilesAsBreedersKeepThemGiveTheFamilysInbreedingOrAClearAnsw
          for (std::string line; std::getline(lines, line);) text += "1," + line + "\n";
          return text;
        }(), {"--columns", "calf, father , mother"}, 0, true, ""},
+      {"two sire columns", "Animal,Sire Name,Sire,Dam\n" + [] {
+         std::string text;
+         std::istringstream lines(FamilyLines("", ','));
+         for (std::string line; std::getline(lines, line);) text += line.insert(line.find(','), ",Old Baron") + "\n";
+         return text;
+       }(), {}, 2, false, "names the sire in two columns, \"Sire Name\" (column 2) and \"Sire\" (column 3)"},
+      {"two sire columns, one chosen", "Animal,Sire Name,Sire,Dam\n" + [] {
+         std::string text;
+         std::istringstream lines(FamilyLines("", ','));
+         for (std::string line; std::getline(lines, line);) text += line.insert(line.find(','), ",Old Baron") + "\n";
+         return text;
+       }(), {"--columns", "Animal,Sire,Dam"}, 0, true, ""},
       {"a header of unknown words", "Djur,Far,Mor\n" + FamilyLines("", ','), {}, 2, false, "--header or --no-header"},
       {"the same, said to be a header", "Djur,Far,Mor\n" + FamilyLines("", ','), {"--header"}, 0, true, ""},
       // Delimiters judged from the first lines, or given.
