@@ -39,27 +39,39 @@ bool Findings::HasErrors() const {
 }
 
 namespace {
-std::string_view KindName(Problem problem) {
+// How the summaries name a kind of finding: one of it, and several.
+struct KindNames {
+  std::string_view one, several;
+};
+
+KindNames KindName(Problem problem) {
   switch (problem) {
-    case Problem::UnreadableLine: return "unreadable lines";
-    case Problem::DuplicateAnimal: return "duplicate animals";
-    case Problem::OwnParent: return "animals that are their own parent";
-    case Problem::Loop: return "loops";
-    case Problem::BadBaseInbreeding: return "known-inbreeding errors";
-    case Problem::BadAnimalList: return "animals not in the pedigree";
-    case Problem::SireAndDam: return "animals used as sire and as dam";
-    case Problem::ParentWithoutLine: return "parents without a line of their own";
-    case Problem::OffspringBeforeParent: return "offspring listed before a parent";
-    case Problem::LaterParent: return "parents whose record comes later";
-    case Problem::UnknownParentCode: return "parent names that look like unknown-parent codes";
-    case Problem::PartialRecord: return "partial records";
-    case Problem::UnreadableTrait: return "unreadable birth years or sex codes";
-    case Problem::SireRecordedFemale: return "sires recorded as female";
-    case Problem::DamRecordedMale: return "dams recorded as male";
-    case Problem::ParentNotOlder: return "parents not born before their offspring";
-    case Problem::ParentTooOld: return "parents much older than their offspring";
+    case Problem::UnreadableLine: return {"unreadable line", "unreadable lines"};
+    case Problem::DuplicateAnimal: return {"duplicate animal", "duplicate animals"};
+    case Problem::OwnParent: return {"animal that is its own parent", "animals that are their own parent"};
+    case Problem::Loop: return {"loop", "loops"};
+    case Problem::BadBaseInbreeding: return {"known-inbreeding error", "known-inbreeding errors"};
+    case Problem::BadAnimalList: return {"animal not in the pedigree", "animals not in the pedigree"};
+    case Problem::SireAndDam: return {"animal used as sire and as dam", "animals used as sire and as dam"};
+    case Problem::ParentWithoutLine: return {"parent without a line of its own", "parents without a line of their own"};
+    case Problem::OffspringBeforeParent: return {"offspring listed before a parent", "offspring listed before a parent"};
+    case Problem::LaterParent: return {"parent whose record comes later", "parents whose record comes later"};
+    case Problem::UnknownParentCode:
+      return {"parent name that looks like an unknown-parent code", "parent names that look like unknown-parent codes"};
+    case Problem::PartialRecord: return {"partial record", "partial records"};
+    case Problem::UnreadableTrait: return {"unreadable birth year or sex code", "unreadable birth years or sex codes"};
+    case Problem::SireRecordedFemale: return {"sire recorded as female", "sires recorded as female"};
+    case Problem::DamRecordedMale: return {"dam recorded as male", "dams recorded as male"};
+    case Problem::ParentNotOlder: return {"parent not born before its offspring", "parents not born before their offspring"};
+    case Problem::ParentTooOld: return {"parent much older than its offspring", "parents much older than their offspring"};
   }
-  return "findings";
+  return {"finding", "findings"};
+}
+
+// The name of `count` findings of a kind: "loop" for 1, "loops" for 3.
+std::string NameOf(std::size_t count, Problem problem) {
+  const KindNames names = KindName(problem);
+  return std::string(count == 1 ? names.one : names.several);
 }
 }  // namespace
 
@@ -82,7 +94,7 @@ std::string Findings::Text(std::string_view source, std::string_view lineWord, b
     if (!warnings && !IsError(problem)) continue;
     if (keep_ != 0 && counts_[kind] > keep_)
       text += Escaped(source) + ": " + std::to_string(counts_[kind] - keep_) + " more " +
-              std::string(KindName(problem)) + " not shown\n";
+              NameOf(counts_[kind] - keep_, problem) + " not shown\n";
   }
   return text;
 }
@@ -94,7 +106,7 @@ std::string Findings::WarningSummary(std::string_view source) const {
     const auto problem = static_cast<Problem>(kind);
     if (IsError(problem) || counts_[kind] == 0) continue;
     total += counts_[kind];
-    kinds += (kinds.empty() ? "" : ", ") + std::to_string(counts_[kind]) + " " + std::string(KindName(problem));
+    kinds += (kinds.empty() ? "" : ", ") + std::to_string(counts_[kind]) + " " + NameOf(counts_[kind], problem);
   }
   if (total == 0) return {};
   return Escaped(source) + ": " + std::to_string(total) + (total == 1 ? " warning (" : " warnings (") + kinds +

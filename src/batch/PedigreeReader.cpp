@@ -117,8 +117,9 @@ class PedigreeBuilder {
       const bool bothRoles = (flags & PedigreeTable::UsedAsSire) != 0 && (flags & PedigreeTable::UsedAsDam) != 0;
       if (LooksLikeUnknownCode(name) || bothRoles || offspring[parent] >= many) {
         findings_.Add(Problem::UnknownParentCode, table_.line[parent], [&] {
+          const std::size_t times = offspring[parent];
           return "\"" + std::string(name) + "\" has no line of its own and is named as a parent " +
-                 std::to_string(offspring[parent]) + " times, as one base animal that all those share; if it " +
+                 (times == 1 ? std::string("once") : std::to_string(times) + " times") + ", as one base animal that all those share; if it " +
                  "stands for an unknown parent, add --unknown " + QuotedList(options.unknownCodes, name);
         });
       } else {

@@ -148,7 +148,7 @@ TEST_F(BatchCommands, CheckReportsEveryProblemWithItsLine) {
             p + "11: warning: A is dam of H and is also used as a sire\n" +
             p + "12: error: expected 3 fields, found 2\n" +
             p + "13: error: a quoted field is not closed\n" + pedigree +
-            ": 6 warnings (2 animals used as sire and as dam, 1 parents without a line of their own, 3 offspring "
+            ": 6 warnings (2 animals used as sire and as dam, 1 parent without a line of its own, 3 offspring "
             "listed before a parent); --quiet hides them\n"
             "summary: 10 animals (1 without a line of their own), 3 base animals, generations unknown (loops), "
             "inbreeding not computed until the errors are fixed\n");

@@ -221,9 +221,9 @@ TEST_F(PopulationCommands, CheckWithBirthYearsAndSexes) {
             source + ", line 7: warning: dam BULL of CALF3 is recorded as male\n" +
             source + ", line 8: warning: sex \"X\" of CALF4 is no known code (see --sex-codes); taken as unknown\n" +
             source + ", line 8: warning: sire BULL, born 1990, is 35 years older than its offspring CALF4, born 2025 (more than --max-interval 30)\n" +
-            source + ": 7 warnings (1 animals used as sire and as dam, 1 unreadable birth years or sex codes, 1 sires "
-                     "recorded as female, 1 dams recorded as male, 2 parents not born before their offspring, 1 parents "
-                     "much older than their offspring); --quiet hides them\n"
+            source + ": 7 warnings (1 animal used as sire and as dam, 1 unreadable birth year or sex code, 1 sire "
+                     "recorded as female, 1 dam recorded as male, 2 parents not born before their offspring, 1 parent "
+                     "much older than its offspring); --quiet hides them\n"
                      "summary: 8 animals (0 without a line of their own), 3 base animals, 3 generations, 2 inbred "
                      "animals, mean F 0.062500, maximum F 0.250000\n");
 

@@ -197,7 +197,7 @@ TEST_F(BatchReading, EveryCommandThatReadsAPedigreeWarnsAndQuietSilencesOnlyWarn
     EXPECT_EQ(result.status, 0) << words[0] << ": " << result.err;
     for (const char* part : {"line 2: warning: sire S of K has no line of its own", "line 2: warning: K comes before its dam C",
                              "line 4: warning: C is sire of X and is also used as a dam",
-                             "herd.csv: 3 warnings (1 animals used as sire and as dam"})
+                             "herd.csv: 3 warnings (1 animal used as sire and as dam"})
       EXPECT_NE(result.err.find(part), std::string::npos) << words[0] << ": " << part << "\n" << result.err;
     std::filesystem::remove(Path("H.INB"));
     words.push_back("--quiet");
