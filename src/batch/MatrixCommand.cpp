@@ -79,7 +79,7 @@ Outcome WriteMatrix(MatrixJob& job, PedigreeRun& run) {
 CommandRun SetUpMatrix(CLI::App& app) {
   auto job = std::make_shared<MatrixJob>();
   AddPedigreeOptions(app, job->options);
-  app.add_option("--max-size", job->maxSize, "Refuse a matrix whose text would be larger than this (e.g. 800M, 16G)")
+  app.add_option("--max-size", job->maxSize, "Refuse a matrix whose text would be larger than this (e.g. 800M, 16G; 0, the default: no limit but the disk)")
       ->check([](const std::string& text) { return text.find('-') == std::string::npos ? "" : "a size is not negative"; })
       ->transform(CLI::AsSizeValue(false))
       ->type_name("SIZE");

@@ -346,6 +346,8 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   std::string splitError;
   std::string firstLine;          // kept while the first line may yet turn out to be a header
   std::uint32_t firstNumber = 0;
+  std::string headerLine;               // a first line taken for a header by its words
+  std::array<std::string, 3> headerNames;
 
   // Lines reach the builder through a short pipeline: a line's index slots are fetched from
   // memory when it is read, the names those slots point to some lines later, and the line is
@@ -400,6 +402,10 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
         return kept;
       if (choice.header) {
         table.headerLine = number;
+        if (options.header == HeaderLine::Judged && fields.size() > *std::max_element(choice.columns.begin(), choice.columns.end())) {
+          headerLine = line;
+          for (std::size_t i = 0; i < 3; ++i) headerNames[i] = fields[choice.columns[i]];
+        }
         continue;
       }
       if (choice.checkLater) {
@@ -450,6 +456,19 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
     if (table.line[animal] == firstNumber && !parent && !linked)
       return Outcome::UsageError("line " + std::to_string(firstNumber) + " of " + table.source + " (\"" + firstLine +
                                  "\") may be a header or an animal; say which with --header or --no-header");
+  }
+  if (!headerLine.empty()) {
+    // Header words that the file uses as animals in the same roles ("Calf,Bull,Cow" with
+    // lines for Bull and Cow, and Calf a parent) make the first line an animal after all.
+    const AnimalNumber animal = builder.Index().Find(headerNames[0]);
+    const AnimalNumber sire = builder.Index().Find(headerNames[1]), dam = builder.Index().Find(headerNames[2]);
+    const bool parent = animal != UnknownParent &&
+                        (table.flags[animal] & (PedigreeTable::UsedAsSire | PedigreeTable::UsedAsDam)) != 0;
+    const bool linked = (sire != UnknownParent && table.HasOwnLine(sire)) || (dam != UnknownParent && table.HasOwnLine(dam));
+    if (parent || linked)
+      return Outcome::UsageError("line " + std::to_string(table.headerLine) + " of " + table.source + " (\"" +
+                                 headerLine + "\") reads as a header, but the file has animals of its names; say " +
+                                 "which it is with --header or --no-header");
   }
   builder.Finish(options);
   for (auto& column : table.kept) column.resize(table.Count() + 1);

@@ -72,16 +72,21 @@ std::string Frame(std::string_view id, std::string_view title, std::string_view 
   return svg;
 }
 
-// Labels under the x positions, every so many so that none touch.
+// Labels under the x positions, every so many so that none touch; a label that would run
+// past the edge of the chart (the last of many narrow slots) is left out.
 std::string XLabels(const std::vector<std::string>& labels, double slot) {
   std::size_t longest = 1;
   for (const std::string& label : labels) longest = std::max(longest, std::min(label.size(), LongestLabel));
   const double needed = static_cast<double>(longest) * CharWidth + 8;
   const std::size_t stride = std::max<std::size_t>(1, static_cast<std::size_t>(std::ceil(needed / slot)));
   std::string svg;
-  for (std::size_t i = 0; i < labels.size(); i += stride)
-    svg += "<text class=\"tick\" x=\"" + Coordinate(Left + slot * (static_cast<double>(i) + 0.5)) + "\" y=\"" +
-           Coordinate(Top + PlotHeight + 16) + "\" text-anchor=\"middle\">" + ShortLabel(labels[i]) + "</text>";
+  for (std::size_t i = 0; i < labels.size(); i += stride) {
+    const double x = Left + slot * (static_cast<double>(i) + 0.5);
+    const double half = static_cast<double>(std::min(labels[i].size(), LongestLabel)) * CharWidth / 2;
+    if (x + half > Width) continue;
+    svg += "<text class=\"tick\" x=\"" + Coordinate(x) + "\" y=\"" + Coordinate(Top + PlotHeight + 16) +
+           "\" text-anchor=\"middle\">" + ShortLabel(labels[i]) + "</text>";
+  }
   return svg;
 }
 

@@ -105,6 +105,8 @@ TEST_F(BatchReading, FilesAsBreedersKeepThemGiveTheFamilysInbreedingOrAClearAnsw
          for (std::string line; std::getline(lines, line);) text += line.insert(line.find(','), ",Old Baron") + "\n";
          return text;
        }(), {"--columns", "Animal,Sire,Dam"}, 0, true, ""},
+      {"header words that are animals of the file", "Calf,Bull,Cow\nBull,,\nCow,,\nX,Bull,Calf\n", {}, 2, false,
+       "(\"Calf,Bull,Cow\") reads as a header, but the file has animals of its names"},
       {"a header of unknown words", "Djur,Far,Mor\n" + FamilyLines("", ','), {}, 2, false, "--header or --no-header"},
       {"the same, said to be a header", "Djur,Far,Mor\n" + FamilyLines("", ','), {"--header"}, 0, true, ""},
       // Delimiters judged from the first lines, or given.

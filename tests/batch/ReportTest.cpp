@@ -299,14 +299,25 @@ TEST_F(Report, LongNamesWrapAndShortFieldsStayWhole) {
   for (int k = 0; k < 4; ++k)
     csv += "C" + std::to_string(k) + longName + ",S" + longName + ",D" + longName + ",2001\n";
   csv += "G" + longName + ",C0" + longName + ",C1" + longName + ",2002\n";
-  ASSERT_EQ(Run({"report", Write("long.csv", csv), "--born", "born", "-o", Path("long.html")}).status, 0);
-  std::string checked = Read(Path("long.html"));
-  checked.insert(checked.rfind("</body>"), LayoutCheck);
-  Write("checked.html", checked);
-  const auto shown = RunBrowser(browser, Path("profile"), {"--window-size=700,3000", "--dump-dom", "file://" + Path("checked.html")});
-  ASSERT_EQ(shown.status, 0) << shown.err;
-  ASSERT_NE(shown.out.find("<pre id=\"layout-problems\">"), std::string::npos) << "the layout check did not run";
-  EXPECT_EQ(Between(shown.out, "id=\"layout-problems\"", ">", "</pre>"), "");
+  // And eighty herds of long names as cohorts: their labels crowd the charts' x axes.
+  std::string herds = "animal,sire,dam,herd\nS,,,first\nD,,,first\n";
+  for (int k = 0; k < 160; ++k)
+    herds += "H" + std::to_string(k) + ",S,D,Herdbook-region-" + std::to_string(100 + k / 2) + "\n";
+  const std::vector<std::vector<std::string>> reports = {
+      {"report", Write("long.csv", csv), "--born", "born", "-o", Path("long.html")},
+      {"report", Write("herds.csv", herds), "--by", "herd", "-o", Path("long.html")}};
+  for (const auto& words : reports) {
+    SCOPED_TRACE(words[1]);
+    ASSERT_EQ(Run(words).status, 0);
+    std::string checked = Read(Path("long.html"));
+    checked.insert(checked.rfind("</body>"), LayoutCheck);
+    Write("checked.html", checked);
+    const auto shown =
+        RunBrowser(browser, Path("profile"), {"--window-size=700,3000", "--dump-dom", "file://" + Path("checked.html")});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    ASSERT_NE(shown.out.find("<pre id=\"layout-problems\">"), std::string::npos) << "the layout check did not run";
+    EXPECT_EQ(Between(shown.out, "id=\"layout-problems\"", ">", "</pre>"), "");
+  }
 }
 
 }  // namespace
