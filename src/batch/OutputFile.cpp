@@ -21,6 +21,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <utility>
 
@@ -107,6 +108,14 @@ std::string DanglingLinkTarget(std::string path) {
   return path;
 }
 
+// The absolute path a file not made yet would have: the folders that exist resolved through
+// their links, the rest of the name taken as written ("./a", "b/../a" and "a" are one file).
+std::string PathToBe(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::weakly_canonical(std::filesystem::absolute(path), error);
+  return error ? path : whole.lexically_normal().string();
+}
+
 mode_t CurrentUmask() {
   const mode_t mask = ::umask(022);
   ::umask(mask);
@@ -148,6 +157,15 @@ Outcome OutputFile::Open(const std::string& target, const std::vector<std::strin
     std::free(resolved);
   } else {
     target_ = DanglingLinkTarget(name_);
+    // Another output of the same command (listed among the inputs) that is not made yet either
+    // would be this file under another spelling of its name.
+    const std::string toBe = PathToBe(target_);
+    for (const std::string& input : inputs) {
+      struct stat read {};
+      if (input.empty() || input == "-" || ::stat(input.c_str(), &read) == 0) continue;
+      if (PathToBe(DanglingLinkTarget(input)) == toBe)
+        return Outcome::UsageError("the output " + name_ + " and " + input + " would be one file; choose another output");
+    }
   }
   folder_ = FolderOf(target_);
   struct stat folderInfo {};

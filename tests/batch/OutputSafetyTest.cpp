@@ -207,6 +207,26 @@ TEST_F(BatchOutputSafety, StandardInputStandsForOneInputOnly) {
             "animal,other,a,r\nA,C,0.500000,0.500000\n");
 }
 
+// A command with two outputs refuses to write both into one file, however its name is spelt
+// and whether or not the file exists yet.
+TEST_F(BatchOutputSafety, TwoOutputsOfOneCommandAreNeverOneFile) {
+  const std::string pedigree = Write("herd.csv", "animal,sire,dam\nA,,\nB,,\nC,A,B\n");
+  std::filesystem::create_directory(Path("sub"));
+  const std::string folder = Path("");
+  const std::vector<std::vector<std::string>> cases = {
+      {"ainverse", pedigree, "-o", Path("z.txt"), "--codes", folder + "./z.txt"},
+      {"ainverse", pedigree, "-o", Path("z.txt"), "--codes", folder + "sub/../z.txt"},
+      {"renumber", pedigree, "-o", Path("r.csv"), "--codes", folder + "./r.csv"},
+      {"stats", pedigree, "-o", Path("y.csv"), "--animals", folder + "./y.csv"},
+  };
+  for (const auto& words : cases) {
+    const CommandResult result = Run(words);
+    EXPECT_EQ(result.status, 2) << words[0] << " " << words.back() << ": " << result.err;
+    EXPECT_NE(result.err.find("would be one file"), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(FilesIn(folder), (std::vector<std::string>{"herd.csv", "sub"}));
+}
+
 TEST_F(BatchOutputSafety, AClosedPipeEndsTheCommandQuietly) {
   const std::string pedigree = Write("big.csv", LargePedigree(100000));
   int pipe[2];

@@ -10,25 +10,7 @@
 namespace inbreed::batch::testing {
 namespace {
 
-// The CSV tables of a stats output, split at the blank line, each a list of rows of fields.
-using Table = std::vector<std::vector<std::string>>;
-std::vector<Table> Tables(const std::string& csv) {
-  std::vector<Table> tables(1);
-  std::istringstream lines(csv);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty()) {
-      tables.emplace_back();
-      continue;
-    }
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-      fields.push_back(line.substr(start, comma - start));
-    fields.push_back(line.substr(start));
-    tables.back().push_back(fields);
-  }
-  return tables;
-}
+using Table = CsvTable;
 
 // The value of `column` in the row whose first field is `key`.
 std::string Field(const Table& table, const std::string& key, const std::string& column) {
@@ -53,7 +35,7 @@ TEST_F(PopulationCommands, StatsOfHandComputedPedigree) {
       Write("herd.csv", "animal,sire,dam,year\nA,,,2010\nB,,,2010\nC,A,B,2011\nD,A,B,2011\nE,C,B,2012\nF,C,D,2012\n");
   const CommandResult result = Run({"stats", pedigree, "--born", "year", "--animals", Path("animals.csv")});
   ASSERT_EQ(result.status, 0) << result.err;
-  const std::vector<Table> tables = Tables(result.out);
+  const std::vector<Table> tables = CsvTables(result.out);
   ASSERT_EQ(tables.size(), 2u) << result.out;
   const Table& cohorts = tables[0];
   EXPECT_EQ(cohorts.size(), 4u);
@@ -73,7 +55,7 @@ TEST_F(PopulationCommands, StatsOfHandComputedPedigree) {
   EXPECT_NEAR(Number(reference, "cohort 2012", "fa"), 32.0 / 17, 1e-6);
   EXPECT_EQ(Field(reference, "cohort 2012", "fa_complete"), "yes");
 
-  const std::vector<Table> animals = Tables(Read(Path("animals.csv")));
+  const std::vector<Table> animals = CsvTables(Read(Path("animals.csv")));
   EXPECT_EQ(Field(animals[0], "E", "equivalent_generations"), "1.500000");
   EXPECT_EQ(Field(animals[0], "E", "delta_F"), "0.437500");  // 1 - (3/4)^2
   EXPECT_EQ(Field(animals[0], "C", "delta_F"), "");
@@ -102,7 +84,7 @@ TEST_F(PopulationCommands, StatsByTextColumn) {
                                      "E,C,D,north\n");
   const CommandResult result = Run({"stats", pedigree, "--by", "herd"});
   ASSERT_EQ(result.status, 0) << result.err;
-  const std::vector<Table> tables = Tables(result.out);
+  const std::vector<Table> tables = CsvTables(result.out);
   ASSERT_EQ(tables.size(), 2u);
   std::vector<std::string> order;
   for (std::size_t i = 1; i < tables[0].size(); ++i) order.push_back(tables[0][i][0]);
@@ -128,13 +110,13 @@ TEST_F(PopulationCommands, MeanInbreedingByCohortAgreesWithInbreedingCommand) {
   const CommandResult inbreeding = Run({"inbreeding", pedigree, "--digits", "12"});
   ASSERT_EQ(inbreeding.status, 0) << inbreeding.err;
   std::map<int, std::pair<double, int>> sums;
-  const Table lines = Tables(inbreeding.out)[0];
+  const Table lines = CsvTables(inbreeding.out)[0];
   for (std::size_t i = 1; i < lines.size(); ++i) {
     auto& [sum, count] = sums[p.born.at(lines[i][0])];
     sum += std::stod(lines[i][3]);
     ++count;
   }
-  const Table cohorts = Tables(stats.out)[0];
+  const Table cohorts = CsvTables(stats.out)[0];
   ASSERT_EQ(cohorts.size(), sums.size() + 1);
   for (const auto& [year, sum] : sums) {
     EXPECT_EQ(std::stoi(Field(cohorts, std::to_string(year), "animals")), sum.second);
@@ -167,13 +149,13 @@ TEST_F(PopulationCommands, MateAgreesWithRelationship) {
     const CommandResult related = Run({"relationship", pedigree, "--pairs", Write("pairs.csv", pairs), "--digits", "10"});
     ASSERT_EQ(related.status, 0) << related.err;
     std::map<std::pair<std::string, std::string>, double> expected;
-    const Table relationLines = Tables(related.out)[0];
+    const Table relationLines = CsvTables(related.out)[0];
     for (std::size_t i = 1; i < relationLines.size(); ++i)
       expected[{relationLines[i][0], relationLines[i][1]}] = std::stod(relationLines[i][2]) / 2;
 
     const CommandResult all = Run({"mate", pedigree, "--sires", siresFile, "--dams", damsFile, "--digits", "10"});
     ASSERT_EQ(all.status, 0) << all.err;
-    const Table mated = Tables(all.out)[0];
+    const Table mated = CsvTables(all.out)[0];
     ASSERT_EQ(mated.size(), expected.size() + 1);
     EXPECT_EQ(mated[0], (std::vector<std::string>{"sire", "dam", "F_offspring"}));
     for (std::size_t i = 1; i < mated.size(); ++i)
@@ -182,7 +164,7 @@ TEST_F(PopulationCommands, MateAgreesWithRelationship) {
     const CommandResult best =
         Run({"mate", pedigree, "--sires", siresFile, "--dams", damsFile, "--best", "1", "--mean-kinship"});
     ASSERT_EQ(best.status, 0) << best.err;
-    const std::vector<Table> tables = Tables(best.out);
+    const std::vector<Table> tables = CsvTables(best.out);
     ASSERT_EQ(tables.size(), 2u);
     ASSERT_EQ(tables[0].size(), damNames.size() + 1);
     for (std::size_t i = 1; i < tables[0].size(); ++i) {
@@ -210,7 +192,7 @@ TEST_F(PopulationCommands, MateWarnsOfCandidatesOnTheWrongList) {
   EXPECT_EQ(mated.err, sires + ": warning: candidate sire D is a dam in the pedigree, never a sire\n" +
                            sires + ": warning: B is a candidate sire and a candidate dam: its pair with itself is a selfing\n" +
                            dams + ": warning: candidate dam T is a sire in the pedigree, never a dam\n");
-  EXPECT_EQ(Tables(mated.out)[0].size(), 4u);
+  EXPECT_EQ(CsvTables(mated.out)[0].size(), 4u);
   EXPECT_EQ(Run({"mate", pedigree, "--sires", sires, "--dams", dams, "-q"}).err, "");
 }
 

@@ -46,25 +46,6 @@ std::vector<std::vector<std::string>> TableRows(const std::string& html, const s
   return rows;
 }
 
-// stats' CSV tables as rows of fields.
-std::vector<std::vector<std::vector<std::string>>> CsvTables(const std::string& csv) {
-  std::vector<std::vector<std::vector<std::string>>> tables(1);
-  std::istringstream lines(csv);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty()) {
-      tables.emplace_back();
-      continue;
-    }
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
-      fields.push_back(line.substr(start, comma - start));
-    fields.push_back(line.substr(start));
-    tables.back().push_back(fields);
-  }
-  return tables;
-}
-
 std::string Shown(const std::string& csvField) { return csvField.empty() ? "\u2013" : csvField; }
 
 class Report : public BatchTest {
@@ -87,7 +68,7 @@ class Report : public BatchTest {
   }
 
   std::string pedigree_, html_;
-  std::vector<std::vector<std::vector<std::string>>> stats_;
+  std::vector<CsvTable> stats_;
 };
 
 TEST_F(Report, FiguresAreThoseOfStats) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,27 @@
 #include "support/TemporaryFolder.h"
 
 namespace inbreed::batch::testing {
+
+// A CSV output of tables one after the other, split at the blank lines, each a list of rows
+// of fields (no quoting: the tables these tests read hold none).
+using CsvTable = std::vector<std::vector<std::string>>;
+inline std::vector<CsvTable> CsvTables(const std::string& csv) {
+  std::vector<CsvTable> tables(1);
+  std::istringstream lines(csv);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty()) {
+      tables.emplace_back();
+      continue;
+    }
+    std::vector<std::string> fields;
+    std::size_t start = 0;
+    for (std::size_t comma; (comma = line.find(',', start)) != std::string::npos; start = comma + 1)
+      fields.push_back(line.substr(start, comma - start));
+    fields.push_back(line.substr(start));
+    tables.back().push_back(fields);
+  }
+  return tables;
+}
 
 struct CommandResult {
   int status;
