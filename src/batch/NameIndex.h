@@ -27,6 +27,9 @@ class NameIndex {
   // the text that slot points to.
   void PrefetchSlot(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
   void PrefetchText(std::uint64_t hash) const { __builtin_prefetch(slots_[hash & mask_].text); }
+  // The number in the slot `hash` leads to first: most often the name's own, for fetching
+  // what is kept by number ahead.
+  AnimalNumber FirstNumber(std::uint64_t hash) const { return slots_[hash & mask_].number; }
 
   // The number of `name`, or 0 when it is not indexed.
   AnimalNumber Find(std::string_view name) const { return Find(name, Hash(name)); }

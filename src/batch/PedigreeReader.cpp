@@ -379,7 +379,11 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
     if (read > TextLag) {
       const PendingLine& earlier = ring[(read - 1 - TextLag) % Ring];
       for (int f = 0; f < 3; ++f)
-        if (!earlier.names[f].empty()) builder.Index().PrefetchText(earlier.hashes[f]);
+        if (!earlier.names[f].empty()) {
+          builder.Index().PrefetchText(earlier.hashes[f]);
+          if (const AnimalNumber number = builder.Index().FirstNumber(earlier.hashes[f]); number < table.flags.size())
+            __builtin_prefetch(table.flags.data() + number);
+        }
     }
     if (read - added > AddLag) addOldest();
   };
