@@ -17,13 +17,23 @@ constexpr std::size_t DenseAncestorShare = 3;
 constexpr std::size_t SmallestDenseRange = 1 << 15;
 }  // namespace
 
+// The passes are built for any x86-64, for one with a popcount instruction (a rank in one
+// instruction rather than a library call) and for one with AVX2 as well (four doubles in one
+// register); the loader picks the one the processor runs. Products are never fused with sums
+// in this file (-ffp-contract=off), so all give the same values bit for bit.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__AVX2__)
+#define INBREED_PASSES_CLONED __attribute__((target_clones("avx2", "popcnt", "default")))
+#else
+#define INBREED_PASSES_CLONED
+#endif
+
 SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
-void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
+INBREED_PASSES_CLONED void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
                       ColumnMode mode) {
   assert(first < end && end - first <= SiresPerBatch);
   const ParentPair* pairs = parents_.parents.data();
@@ -67,7 +77,7 @@ void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, 
   SparseForward(plan, first, end, oldest, inbreeding);
 }
 
-void SireColumns::SparseForward(const SirePlan& plan, std::size_t first, std::size_t end, AnimalNumber oldest,
+INBREED_PASSES_CLONED void SireColumns::SparseForward(const SirePlan& plan, std::size_t first, std::size_t end, AnimalNumber oldest,
                                 std::vector<double>& inbreeding) {
   const ParentPair* pairs = parents_.parents.data();
   // The mates no older than the oldest ancestor, with their ancestors down to it.
@@ -104,7 +114,7 @@ void SireColumns::SparseForward(const SirePlan& plan, std::size_t first, std::si
   }
 }
 
-void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
+INBREED_PASSES_CLONED void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
   // As the sparse steps, over every parent from the youngest sire back to the oldest ancestor
   // and then on to the youngest mate: the same sums in the same order, so the same values.
   // Rather than clearing the values for each batch, `pass_` numbers the batches and
