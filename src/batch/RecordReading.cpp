@@ -1,10 +1,11 @@
 // Two passes over the records: the first numbers every animal, the second resolves parents
-// to the animals of earlier records.
+// to the animals of earlier records. Names are read as code page 437 and kept as UTF-8.
 #include "batch/RecordReading.h"
 
 #include <cctype>
 
 #include "batch/NameIndex.h"
+#include "pedigree_format/CodePage437.h"
 #include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed::batch {
@@ -19,6 +20,14 @@ std::string_view NameAt(std::string_view record, std::size_t at) {
   std::string_view name = record.substr(at, NameWidth);
   while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
   return name;
+}
+
+// A name's field as UTF-8: the bytes themselves when they are ASCII, else their conversion,
+// kept in `converted`.
+std::string_view Utf8Name(std::string_view bytes, std::string& converted) {
+  if (IsAscii(bytes)) return bytes;
+  converted = CodePage437ToUtf8(bytes);
+  return converted;
 }
 
 bool HasPedigreeExtension(std::string_view path) {
@@ -67,7 +76,8 @@ Outcome ReadPedigreeRecords(PedigreeTable& table, Findings& findings) {
   recordOf.reserve(records + 1);
   for (std::size_t i = 0; i < records; ++i) {
     const auto record = static_cast<std::uint32_t>(i + 1);
-    const std::string_view name = NameAt(bytes.substr(i * RecordLength, RecordLength), AnimalAt);
+    std::string_view name = NameAt(bytes.substr(i * RecordLength, RecordLength), AnimalAt);
+    if (!IsAscii(name)) name = table.ownedNames.emplace_back(CodePage437ToUtf8(name));
     if (name.empty()) {
       findings.Add(Problem::UnreadableLine, record, [] { return std::string("the animal's name is blank"); });
       continue;
@@ -89,11 +99,12 @@ Outcome ReadPedigreeRecords(PedigreeTable& table, Findings& findings) {
     table.inputOrder.push_back(number);
   }
 
+  std::string converted;
   for (const AnimalNumber animal : table.inputOrder) {
     const std::uint32_t record = recordOf[animal];
     const std::string_view bytesOfRecord = bytes.substr((record - 1) * RecordLength, RecordLength);
     for (const bool asDam : {false, true}) {
-      const std::string_view parentName = NameAt(bytesOfRecord, asDam ? DamAt : SireAt);
+      const std::string_view parentName = Utf8Name(NameAt(bytesOfRecord, asDam ? DamAt : SireAt), converted);
       if (parentName.empty()) continue;
       const char* role = asDam ? "dam" : "sire";
       const AnimalNumber parent = index.Find(parentName);

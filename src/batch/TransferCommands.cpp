@@ -1,12 +1,15 @@
 // `inbreed import` writes a pedigree file for the interactive program from delimited text,
-// oldest animals first; `inbreed export` writes a pedigree file's records as CSV.
+// oldest animals first; `inbreed export` writes a pedigree file's records as CSV. Names are
+// UTF-8 in the text and code page 437 in the pedigree file.
 #include <sys/stat.h>
 
 #include <CLI/CLI.hpp>
+#include <cassert>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 
 #include "batch/BatchCommands.h"
@@ -15,6 +18,7 @@
 #include "batch/NameIndex.h"
 #include "batch/PedigreeJob.h"
 #include "batch/RecordReading.h"
+#include "pedigree_format/CodePage437.h"
 #include "pedigree_format/PedigreeRecord.h"
 
 namespace inbreed::batch {
@@ -39,33 +43,65 @@ bool NamesNoFile(const std::string& name) {
   return base.empty() || PedigreeFileName(base) == PedigreeExtension;
 }
 
-bool Printable(std::string_view name) {
-  for (char c : name)
-    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) return false;
-  return true;
+bool HasControlCharacter(std::string_view bytes) {
+  for (char c : bytes)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) == 127) return true;
+  return false;
 }
 
-// Names the pedigree file cannot hold: longer than a name field, not plain printable
-// characters, or equal to another name in the characters a field keeps.
+// The names as the pedigree file stores them, in code page 437. A name that is ASCII is its own
+// form; the others are converted once, by CheckNamesFit, and kept.
+class StoredNames {
+ public:
+  // The stored form of `name`, which CheckNamesFit has accepted.
+  std::string_view Of(std::string_view name) {
+    if (IsAscii(name)) return name;
+    [[maybe_unused]] const bool fits = Utf8ToCodePage437(name, scratch_);
+    assert(fits);
+    return scratch_;
+  }
+
+ private:
+  std::string scratch_;
+};
+
+// Names the pedigree file cannot hold: longer than a name field, with a character that is not
+// printable in code page 437 or no valid UTF-8, or equal to another name in the characters a
+// field keeps. Lengths count code page 437 characters, one byte each.
 bool CheckNamesFit(const PedigreeTable& table, Findings& findings) {
+  std::deque<std::string> converted;
   std::vector<std::string_view> cut{std::string_view{}};
   cut.reserve(table.Count() + 1);
-  for (AnimalNumber a = 1; a <= table.Count(); ++a)
-    cut.push_back(table.name[a].substr(0, PedigreeRecord::NameWidth));
   NameIndex index(table.Count());
   std::vector<std::string_view> seen{std::string_view{}};
   std::vector<AnimalNumber> firstOf{0};
+  std::string bytes;
   for (AnimalNumber a = 1; a <= table.Count(); ++a) {
     const std::string_view name = table.name[a];
-    if (name.size() > static_cast<std::size_t>(PedigreeRecord::NameWidth)) {
+    std::string_view stored = name;
+    bool convertible = true;
+    if (!IsAscii(name)) {
+      convertible = Utf8ToCodePage437(name, bytes);
+      if (convertible) {
+        stored = converted.emplace_back(bytes);
+      } else {
+        findings.Add(Problem::UnreadableLine, table.line[a], [&] {
+          return "the name " + std::string(name) +
+                 " holds characters a pedigree file cannot keep (code page 437 has no such character, or the "
+                 "text is no valid UTF-8)";
+        });
+      }
+    }
+    if (convertible && stored.size() > static_cast<std::size_t>(PedigreeRecord::NameWidth)) {
       findings.Add(Problem::UnreadableLine, table.line[a], [&] {
         return "the name " + std::string(name) + " is longer than " + std::to_string(PedigreeRecord::NameWidth) +
                " characters";
       });
-    } else if (!Printable(name)) {
+    } else if (convertible && HasControlCharacter(stored)) {
       findings.Add(Problem::UnreadableLine, table.line[a],
                    [&] { return "the name " + std::string(name) + " holds characters a pedigree file cannot keep"; });
     }
+    cut.push_back(stored.substr(0, PedigreeRecord::NameWidth));
     bool added = false;
     const AnimalNumber first = index.FindOrAdd(cut[a], NameIndex::Hash(cut[a]), seen, added);
     if (added) {
@@ -106,9 +142,11 @@ Outcome RunImport(ImportJob& job) {
   steps.write = [](PedigreeRun& run) {
     const PedigreeTable& table = run.table;
     std::string records;
+    StoredNames animal, sire, dam;
     for (AnimalNumber a = 1; a <= table.Count() && !run.output.Stopped(); ++a) {
-      records += EncodePedigreeRecord(static_cast<float>(a), table.name[a], table.name[table.parents.sire[a]],
-                                      table.name[table.parents.dam[a]]);
+      records += EncodePedigreeRecord(static_cast<float>(a), animal.Of(table.name[a]),
+                                      sire.Of(table.name[table.parents.sire[a]]),
+                                      dam.Of(table.name[table.parents.dam[a]]));
       if (records.size() >= (1u << 20)) {
         run.output.Write(records);
         records.clear();
@@ -139,7 +177,10 @@ Outcome RunExport(const PedigreeOptions& options) {
     for (const std::string* field : {&record.animal, &record.sire, &record.dam}) {
       std::string_view name = *field;
       while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
-      out.Field(name);
+      if (IsAscii(name))
+        out.Field(name);
+      else
+        out.Field(CodePage437ToUtf8(name));
     }
     out.EndLine();
   }

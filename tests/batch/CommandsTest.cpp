@@ -350,6 +350,63 @@ TEST_F(BatchCommands, ImportRefusesNamesThePedigreeFileCannotHold) {
   EXPECT_FALSE(std::filesystem::exists(Path("LONG.INB")));
 }
 
+TEST_F(BatchCommands, PedigreeFileNamesAreCodePage437TextInEveryOutput) {
+  // Every code from 128 to 255 in some name: 0x84 is ä, 0x9A Ü, 0xAB ½, 0xFF a no-break space.
+  std::string records = EncodePedigreeRecord(1, "B\x84rbel", "", "") + EncodePedigreeRecord(2, "\x9A" "BER", "", "");
+  for (int code = 128, record = 3; code < 256; code += 16, ++record) {
+    std::string name = "N";
+    for (int c = code; c < code + 16; ++c) name += static_cast<char>(c);
+    records += EncodePedigreeRecord(static_cast<float>(record), name, "\x9A" "BER", "B\x84rbel");
+  }
+  const std::string inb = Write("HIGH.INB", records);
+
+  CommandResult result = Run({"export", inb});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out.rfind("animal,sire,dam\nBärbel,,\nÜBER,,\nN\u00C7\u00FC\u00E9", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("N\u2591\u2592\u2593"), std::string::npos);  // 0xB0 to 0xB2
+  EXPECT_NE(result.out.find("\u25A0\u00A0,ÜBER,Bärbel\n"), std::string::npos);  // 0xFE, 0xFF
+
+  // The exported text imports to the same bytes.
+  ASSERT_EQ(Run({"import", Write("high.csv", result.out), Path("BACK")}).status, 0);
+  EXPECT_EQ(Read(Path("BACK.INB")), records);
+
+  // The other commands show the same characters.
+  result = Run({"inbreeding", inb});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("\nBärbel,"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\nÜBER,"), std::string::npos);
+  // A parent found in no record is named in the message as the program shows it.
+  result = Run({"check", Write("ORPHAN.INB", EncodePedigreeRecord(1, "CALF", "\x8E" "MIL\x1b", ""))});
+  EXPECT_NE(result.out.find("sire ÄMIL\\x1b of CALF has no record of its own"), std::string::npos)
+      << result.out << result.err;
+}
+
+TEST_F(BatchCommands, ImportCountsCodePage437CharactersAndRefusesOthers) {
+  const std::string twenty = "ÄÖÜäöüßÄÖÜäöüßÄÖÜäöü";  // 20 characters, 40 bytes of UTF-8
+  const std::string csv = Write("names.csv", "animal,sire,dam\n" + twenty + ",,\n" +
+                                                 twenty + "ß,,\n"      // 21 characters
+                                                 "B\xE4rbel,,\n"       // Latin-1, not UTF-8
+                                                 "5 €,,\n"             // no such character
+                                                 "TAB\tBED,,\n");
+  CommandResult result = Run({"import", csv, Path("NAMES")});
+  EXPECT_EQ(result.status, 1);
+  const std::string f = csv + ", line ";
+  const std::string lost = " holds characters a pedigree file cannot keep";
+  EXPECT_EQ(result.err,
+            f + "3: error: the name " + twenty + "ß is longer than 20 characters\n" +
+                f + "3: error: the names " + twenty + " (line 2) and " + twenty + "ß (line 3) are the same in their first 20 characters\n" +
+                f + "4: error: the name B\xE4" "rbel" + lost + " (code page 437 has no such character, or the text is no valid UTF-8)\n" +
+                f + "5: error: the name 5 €" + lost + " (code page 437 has no such character, or the text is no valid UTF-8)\n" +
+                f + "6: error: the name TAB\\tBED" + lost + "\n" +
+                "inbreed import: " + csv + " has names a pedigree file cannot hold\n");
+  EXPECT_FALSE(std::filesystem::exists(Path("NAMES.INB")));
+
+  ASSERT_EQ(Run({"import", Write("ok.csv", twenty + ",,\nBärbel," + twenty + ",\n"), Path("OK")}).status, 0);
+  EXPECT_EQ(Read(Path("OK.INB")),
+            EncodePedigreeRecord(1, "\x8E\x99\x9A\x84\x94\x81\xE1\x8E\x99\x9A\x84\x94\x81\xE1\x8E\x99\x9A\x84\x94\x81", "", "") +
+                EncodePedigreeRecord(2, "B\x84rbel", "\x8E\x99\x9A\x84\x94\x81\xE1\x8E\x99\x9A\x84\x94\x81\xE1\x8E\x99\x9A\x84\x94\x81", ""));
+}
+
 TEST_F(BatchCommands, UsageErrorsAndHelp) {
   const std::string pedigree = Write("family.csv", Family);
   struct Case {
