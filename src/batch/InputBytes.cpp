@@ -47,6 +47,11 @@ void InputBytes::Release() {
   compressed_ = false;
 }
 
+void InputBytes::Hold(std::string bytes) {
+  Release();
+  owned_ = std::move(bytes);
+}
+
 Outcome InputBytes::Open(const std::string& path) {
   Release();
   const bool standardInput = path == "-";

@@ -22,6 +22,8 @@ class InputBytes {
 
   // Reads `path` ("-": standard input); fails with a message naming it.
   Outcome Open(const std::string& path);
+  // Holds `bytes` made in memory, as if read from a file.
+  void Hold(std::string bytes);
   std::string_view Bytes() const { return owned_.empty() ? std::string_view(mapped_, mappedSize_) : owned_; }
   // Whether the bytes were gzip-compressed in the file.
   bool WasCompressed() const { return compressed_; }

@@ -492,6 +492,19 @@ std::string PedigreeReadingHelp() {
          "a header that names one role in two columns (\"Sire Name\", \"Sire ID\") is refused: say which with --columns.";
 }
 
+namespace {
+// Reads the table's bytes as delimited text, the unknown-parent codes trimmed of blanks.
+Outcome ReadTrimmedText(PedigreeTable& table, const ReadOptions& options, Findings& findings,
+                        const std::function<void(double)>& progress) {
+  ReadOptions trimmed = options;  // "--unknown '*, -9'" means * and -9
+  for (std::string& code : trimmed.unknownCodes) {
+    code.erase(0, code.find_first_not_of(' '));
+    code.erase(code.find_last_not_of(' ') + 1);
+  }
+  return ReadText(table, trimmed, findings, progress);
+}
+}  // namespace
+
 Outcome ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
                      const std::function<void(double)>& progress) {
   table.source = path == "-" ? "standard input" : path;
@@ -502,12 +515,14 @@ Outcome ReadPedigree(const std::string& path, const ReadOptions& options, Pedigr
                                  options.keptColumns.front());
     return ReadPedigreeRecords(table, findings);
   }
-  ReadOptions trimmed = options;  // "--unknown '*, -9'" means * and -9
-  for (std::string& code : trimmed.unknownCodes) {
-    code.erase(0, code.find_first_not_of(' '));
-    code.erase(code.find_last_not_of(' ') + 1);
-  }
-  return ReadText(table, trimmed, findings, progress);
+  return ReadTrimmedText(table, options, findings, progress);
+}
+
+Outcome ReadPedigreeText(const std::string& source, std::string text, const ReadOptions& options, PedigreeTable& table,
+                         Findings& findings) {
+  table.source = source;
+  table.file.Hold(std::move(text));
+  return ReadTrimmedText(table, options, findings, {});
 }
 
 }  // namespace inbreed::batch

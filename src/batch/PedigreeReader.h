@@ -43,4 +43,8 @@ std::string PedigreeReadingHelp();
 Outcome ReadPedigree(const std::string& path, const ReadOptions& options, PedigreeTable& table, Findings& findings,
                      const std::function<void(double)>& progress = {});
 
+// Reads delimited text made in memory as the pedigree named `source` (which messages name).
+Outcome ReadPedigreeText(const std::string& source, std::string text, const ReadOptions& options, PedigreeTable& table,
+                         Findings& findings);
+
 }  // namespace inbreed::batch

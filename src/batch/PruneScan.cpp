@@ -3,19 +3,13 @@
 // from the top then looks for lines of wanted animals that the scan passed before it wanted
 // them (a parent listed below its offspring, a repeated animal), and the scan is repeated
 // until there are none. The lines found are then written, each at its own line number and
-// every other line left blank, to a temporary text that the ordinary reader reads, so that
+// every other line left blank, into a text in memory that the ordinary reader reads, so that
 // findings name the right lines.
 #include "batch/PruneScan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <deque>
-#include <filesystem>
 #include <unordered_map>
 
 #include "batch/DelimitedText.h"
@@ -30,34 +24,6 @@
 namespace inbreed::batch {
 
 namespace {
-
-// A temporary file holding `text`, removed when this goes.
-class TemporaryText {
- public:
-  Outcome Write(std::string_view text) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "inbreed-prune-XXXXXX").string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) return Outcome::Failure("cannot create a temporary file in " + pattern);
-    path_ = pattern;
-    for (std::size_t done = 0; done < text.size();) {
-      const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-      if (written <= 0) {
-        ::close(fd);
-        return Outcome::Failure("cannot write the temporary file " + path_ + ": " + std::strerror(errno));
-      }
-      done += static_cast<std::size_t>(written);
-    }
-    ::close(fd);
-    return Outcome::Done();
-  }
-  const std::string& Path() const { return path_; }
-  ~TemporaryText() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-
- private:
-  std::string path_;
-};
 
 std::string DelimiterWord(char delimiter) {
   if (delimiter == Whitespace) return "space";
@@ -110,15 +76,9 @@ Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std
       firstLines.append(lines[k].first);
       firstLines += '\n';
     }
-    TemporaryText file;
-    if (Outcome written = file.Write(firstLines); !written.IsDone()) return written;
     Findings ignored(0);
-    if (Outcome opened = ReadPedigree(file.Path(), read, head, ignored); !opened.IsDone()) {
-      // Messages name the pedigree, not the copy of its first lines.
-      for (std::size_t at; (at = opened.message.find(file.Path())) != std::string::npos;)
-        opened.message.replace(at, file.Path().size(), options.path);
+    if (Outcome opened = ReadPedigreeText(options.path, std::move(firstLines), read, head, ignored); !opened.IsDone())
       return opened;
-    }
   }
   const std::uint32_t headerLine = head.headerLine == 0 || lines.empty() ? 0 : lines.front().second;
   const std::array<std::size_t, 3> columns = head.columns;
@@ -226,15 +186,13 @@ Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std
     rewrite.AppendRewritten(lines[k].first, changed, subset);
   }
 
-  TemporaryText file;
-  if (Outcome written = file.Write(subset); !written.IsDone()) return written;
   ReadOptions exact = read;
   exact.header = headerLine != 0 ? HeaderLine::Present : HeaderLine::Absent;
   exact.columns = std::to_string(columns[0] + 1) + "," + std::to_string(columns[1] + 1) + "," +
                   std::to_string(columns[2] + 1);
   Findings findings(MessagesPerProblem);
-  if (Outcome opened = ReadPedigree(file.Path(), exact, table, findings); !opened.IsDone()) return opened;
-  table.source = options.path;
+  if (Outcome opened = ReadPedigreeText(options.path, std::move(subset), exact, table, findings); !opened.IsDone())
+    return opened;
   table.delimiterJudged = options.read.delimiter.empty();
   if (!findings.HasErrors()) SortByAncestry(table, findings);
   std::string report = options.quiet ? std::string() : DelimiterNote(table);
