@@ -10,11 +10,13 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "support/TabularReference.h"
 #include "batch/engine/AncestryOrder.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/RelationshipColumns.h"
+#include "batch/engine/WorkingRoom.h"
 
 namespace inbreed::batch::testing {
 namespace {
@@ -247,6 +249,12 @@ TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0) << threads << " threads";
   }
+  // A working room too small for the batches: each waits for the others and runs alone, or
+  // a few share it, with the same result.
+  for (const std::size_t roomBytes : {std::size_t{64}, std::size_t{200'000}}) {
+    const std::vector<double> cramped = ComputeInbreeding(pedigree, known, {.threads = 7, .roomBytes = roomBytes});
+    EXPECT_EQ(std::memcmp(cramped.data(), one.data(), one.size() * sizeof(double)), 0) << roomBytes << " bytes";
+  }
   const std::vector<double> expected = ColumnByColumn(pedigree, known);
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
 }
@@ -310,6 +318,38 @@ TEST(BatchEngine, AgreesWithPedigreemmOnAPedigreeOf5000Animals) {
     }
     EXPECT_GT(highest, 0.1);
   }
+}
+
+// Blocks lie apart inside the room; a block that does not fit waits for one to be given
+// back; one larger than the room waits for it to empty and then enlarges it.
+TEST(BatchEngine, WorkingRoomKeepsBlocksApartAndWaitsForRoom) {
+  WorkingRoom room(1000);
+  EXPECT_EQ(room.Capacity(), 1024u);  // whole blocks of the alignment
+  std::byte* a = room.Take(300);
+  std::byte* b = room.Take(300);
+  std::byte* c = room.Take(100);
+  EXPECT_EQ(b - a, 320);
+  EXPECT_EQ(c - a, 640);
+  for (std::byte* block : {a, b, c}) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % WorkingRoom::Alignment, 0u);
+  room.Give(b);
+  EXPECT_EQ(room.Take(200), b);  // the lowest gap that fits
+  EXPECT_EQ(room.Waits(), 0u);
+
+  std::byte* d = nullptr;
+  std::thread waiting([&] { d = room.Take(600); });  // 384 bytes are free, in two gaps
+  while (room.Waits() == 0) std::this_thread::yield();
+  room.Give(c);
+  room.Give(b);
+  waiting.join();
+  EXPECT_EQ(d - a, 320);
+  room.Give(a);
+
+  std::thread larger([&] { a = room.Take(5000); });
+  while (room.Waits() == 1) std::this_thread::yield();
+  room.Give(d);
+  larger.join();
+  EXPECT_EQ(room.Capacity(), 5024u);
+  room.Give(a);
 }
 
 TEST(BatchEngine, OrderPutsParentsFirstAndKeepsSortedInput) {

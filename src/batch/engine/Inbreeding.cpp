@@ -18,6 +18,7 @@
 #include "batch/engine/SireColumns.h"
 #include "batch/engine/SirePlan.h"
 #include "batch/engine/WorkerPool.h"
+#include "batch/engine/WorkingRoom.h"
 
 namespace inbreed::batch {
 
@@ -27,6 +28,12 @@ namespace {
 // far fewer than a column costs wherever the recursion is the better method.
 constexpr std::size_t PairsPerOffspring = 64;
 constexpr std::size_t SmallestPairBudget = 1024;
+
+// The working room of the column batches running at once, per parent: enough for every
+// thread on wide pedigrees, where a batch needs a small share of the parents; where batches
+// need more, fewer of them run at a time rather than the memory growing with the threads.
+constexpr std::size_t RoomBytesPerParent = 80;
+constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
 // budget ran out.
@@ -63,9 +70,12 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   for (AnimalNumber p = 1; p <= parents.Count(); ++p) parentInbreeding[p] = inbreeding[parents.animalOf[p]];
 
   WorkerPool pool(std::max(1u, settings.threads));
+  WorkingRoom room(settings.roomBytes != 0
+                       ? settings.roomBytes
+                       : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
-    if (!columns[thread]) columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding);
+    if (!columns[thread]) columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, room);
     return *columns[thread];
   };
   std::unique_ptr<PairRecursion> pairs;

@@ -2,6 +2,7 @@
 // many threads as asked; the result is the same, bit for bit, for every number of threads.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <span>
 #include <vector>
@@ -20,6 +21,9 @@ struct InbreedingSettings {
   unsigned threads = 1;                  // 0 counts as 1
   std::function<void(double)> progress{};  // when set, told the share done, from the calling thread
   InbreedingMethod method = InbreedingMethod::Chosen;
+  // The working room the threads' batches share, in bytes; 0 gives the usual budget, which
+  // grows with the number of parents. Tests make it small to have batches wait for room.
+  std::size_t roomBytes = 0;
 };
 
 // `known` has n + 1 entries: the inbreeding given to each animal with an unknown parent

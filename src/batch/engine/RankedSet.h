@@ -32,6 +32,7 @@ class RankedSet {
       highest_ = std::max(highest_, number);
     }
     word |= bit;
+    ++count_;
     return true;
   }
 
@@ -57,19 +58,28 @@ class RankedSet {
     return true;
   }
 
-  // Lists the members in increasing order into `members` and makes Rank usable.
-  void ListInOrder(std::vector<std::uint32_t>& members) {
-    members.clear();
+  std::uint32_t Count() const { return count_; }
+
+  // The smallest member; the set must not be empty.
+  std::uint32_t Smallest() const {
+    assert(count_ != 0);
+    return (lowest_ & ~63u) + static_cast<std::uint32_t>(std::countr_zero(words_[lowest_ >> 6]));
+  }
+
+  // Writes the Count() members in increasing order to `members` and makes Rank usable.
+  void ListInOrder(std::uint32_t* members) {
     ranked_ = true;
     if (highest_ < lowest_) return;
+    std::uint32_t listed = 0;
     for (std::uint32_t s = lowest_ >> 12; s <= highest_ >> 12; ++s) {
       for (std::uint64_t bits = summary_[s]; bits != 0; bits &= bits - 1) {
         const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(std::countr_zero(bits));
-        rankOfWord_[w] = static_cast<std::uint32_t>(members.size());
+        rankOfWord_[w] = listed;
         for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
-          members.push_back(w * 64 + static_cast<std::uint32_t>(std::countr_zero(word)));
+          members[listed++] = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
       }
     }
+    assert(listed == count_);
   }
 
   // The place of a member among all members, from 0, after ListInOrder.
@@ -89,6 +99,7 @@ class RankedSet {
     }
     lowest_ = UINT32_MAX;
     highest_ = 0;
+    count_ = 0;
     ranked_ = false;
   }
 
@@ -96,6 +107,7 @@ class RankedSet {
   std::vector<std::uint64_t> words_, summary_;
   std::vector<std::uint32_t> rankOfWord_;  // members in the words before, for the words in use
   std::uint32_t lowest_ = UINT32_MAX, highest_ = 0;  // bounds of the members' words, as numbers
+  std::uint32_t count_ = 0;
   bool ranked_ = false;
 };
 

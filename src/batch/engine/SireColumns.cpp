@@ -1,6 +1,8 @@
 // Both sets are closed under parents by walking them youngest first (so the parents are read
 // in order, not all over the pedigree), then read back in order from their bit sets; values
-// live in arrays indexed by rank in the sets.
+// live in arrays indexed by rank in the sets, in a block of the shared working room that the
+// batch takes once it knows both sets' sizes. The forward step keeps only as many rows as a
+// needed parent can lie back, which in deep pedigrees is a small share of the set.
 #include "batch/engine/SireColumns.h"
 
 #include <algorithm>
@@ -27,9 +29,10 @@ constexpr std::size_t SmallestDenseRange = 1 << 15;
 #define INBREED_PASSES_CLONED
 #endif
 
-SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding)
+SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
+      room_(room),
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
@@ -57,78 +60,140 @@ INBREED_PASSES_CLONED void SireColumns::Run(const SirePlan& plan, std::size_t fi
            found < (youngestSire - animal) / DenseAncestorShare;
   });
   if (!sparse) return DenseRun(plan, first, end, inbreeding);
-  ancestors_.ListInOrder(ancestorList_);
-  const AnimalNumber oldest = ancestorList_.front();
-  ancestorValues_.assign(ancestorList_.size(), LaneBlock{ZeroLanes});
-  for (std::size_t k = first; k < end; ++k) ancestorValues_[ancestors_.Rank(plan.sire[k])].values[k - first] = 1.0;
+  const AnimalNumber oldest = ancestors_.Smallest();
+
+  // The mates no older than the oldest ancestor, with their ancestors down to it, and how far
+  // back from a needed animal its needed parents reach at most (in numbers, so at least as
+  // far in ranks). Offspring of mates older than that are not inbred through these sires.
+  needed_.Clear();
+  std::size_t mateCount = 0;
+  for (std::size_t k = first; k < end; ++k) {
+    for (const Offspring& child : plan.OffspringOf(k)) {
+      if (child.dam >= oldest) {  // the unknown parent, 0, is older than every animal
+        needed_.Add(child.dam);
+        ++mateCount;
+      } else {
+        Settle(child, 0.0, inbreeding);
+      }
+    }
+  }
+  AnimalNumber reach = 0;
+  needed_.VisitDescending([&](AnimalNumber animal) {
+    const ParentPair pair = pairs[animal];
+    if (pair.sire >= oldest) {
+      needed_.Add(pair.sire);
+      reach = std::max(reach, animal - pair.sire);
+    }
+    if (pair.dam >= oldest) {
+      needed_.Add(pair.dam);
+      reach = std::max(reach, animal - pair.dam);
+    }
+    return true;
+  });
+
+  // Both sets known, the batch takes its room: each set listed in order, the ancestors'
+  // values, the mates, and the needed values only as far back as parents reach.
+  const std::size_t ancestorCount = ancestors_.Count(), neededCount = needed_.Count();
+  const std::size_t slots = std::min(neededCount, static_cast<std::size_t>(reach) + 1);
+  RoomBlock block(room_, RoomBlock::Bytes<LaneBlock>(ancestorCount) + RoomBlock::Bytes<LaneBlock>(slots) +
+                             RoomBlock::Bytes<AnimalNumber>(ancestorCount) + RoomBlock::Bytes<AnimalNumber>(neededCount) +
+                             RoomBlock::Bytes<Mate>(mateCount));
+  Columns columns{block.Carve<LaneBlock>(ancestorCount), block.Carve<LaneBlock>(slots),
+                  block.Carve<AnimalNumber>(ancestorCount), block.Carve<AnimalNumber>(neededCount),
+                  block.Carve<Mate>(mateCount), slots, mateCount};
+  ancestors_.ListInOrder(columns.ancestorList);
+  needed_.ListInOrder(columns.neededList);
+  Mate* mate = columns.mates;
+  for (std::size_t k = first; k < end; ++k)
+    for (const Offspring& child : plan.OffspringOf(k))
+      if (child.dam >= oldest) *mate++ = {child.dam, static_cast<std::uint32_t>(k - first), &child};
+  if (slots < neededCount)
+    std::sort(columns.mates, columns.mates + mateCount, [](const Mate& a, const Mate& b) { return a.dam < b.dam; });
+  std::fill_n(columns.ancestorValues, ancestorCount, LaneBlock{ZeroLanes});
+  for (std::size_t k = first; k < end; ++k) columns.ancestorValues[ancestors_.Rank(plan.sire[k])].values[k - first] = 1.0;
 
   // T' e: youngest first, every animal passes half of what it carries to each parent, so that
   // an animal holds all it carries before its turn; then D scales it.
-  for (std::size_t r = ancestorList_.size(); r-- > 0;) {
-    const AnimalNumber animal = ancestorList_[r];
-    const LaneValues carried = ancestorValues_[r].values;
+  LaneBlock* ancestorValues = columns.ancestorValues;
+  for (std::size_t r = ancestorCount; r-- > 0;) {
+    const AnimalNumber animal = columns.ancestorList[r];
+    const LaneValues carried = ancestorValues[r].values;
     const LaneValues passed = carried * HalfLanes;
     const ParentPair pair = pairs[animal];
-    if (pair.sire != UnknownParent) ancestorValues_[ancestors_.Rank(pair.sire)].values += passed;
-    if (pair.dam != UnknownParent) ancestorValues_[ancestors_.Rank(pair.dam)].values += passed;
-    ancestorValues_[r].values = carried * MendelianVariance(parents_, parentInbreeding_, animal);
+    if (pair.sire != UnknownParent) ancestorValues[ancestors_.Rank(pair.sire)].values += passed;
+    if (pair.dam != UnknownParent) ancestorValues[ancestors_.Rank(pair.dam)].values += passed;
+    ancestorValues[r].values = carried * MendelianVariance(parents_, parentInbreeding_, animal);
   }
 
-  SparseForward(plan, first, end, oldest, inbreeding);
+  SparseForward(oldest, columns, inbreeding);
 }
 
-INBREED_PASSES_CLONED void SireColumns::SparseForward(const SirePlan& plan, std::size_t first, std::size_t end, AnimalNumber oldest,
-                                std::vector<double>& inbreeding) {
+INBREED_PASSES_CLONED void SireColumns::SparseForward(AnimalNumber oldest, const Columns& columns,
+                                                      std::vector<double>& inbreeding) {
   const ParentPair* pairs = parents_.parents.data();
-  // The mates no older than the oldest ancestor, with their ancestors down to it.
-  needed_.Clear();
-  auto need = [&](AnimalNumber animal) {
-    if (animal >= oldest) needed_.Add(animal);  // the unknown parent, 0, is older than every animal
-  };
-  for (std::size_t k = first; k < end; ++k)
-    for (const Offspring& child : plan.OffspringOf(k)) need(child.dam);
-  needed_.VisitDescending([&](AnimalNumber animal) {
-    const ParentPair pair = pairs[animal];
-    need(pair.sire);
-    need(pair.dam);
-    return true;
-  });
-  needed_.ListInOrder(neededList_);
-  neededValues_.resize(neededList_.size());
-
+  const LaneBlock* ancestorValues = columns.ancestorValues;
+  LaneBlock* neededValues = columns.neededValues;
+  const std::size_t count = needed_.Count(), slots = columns.slots;
   // T w: oldest first, every animal gets its own share plus half of each parent's; every
-  // parent no older than `oldest` is needed too and so comes earlier.
-  for (std::size_t r = 0; r < neededList_.size(); ++r) {
-    const AnimalNumber animal = neededList_[r];
-    const ParentPair pair = pairs[animal];
-    const LaneValues own = ancestors_.Contains(animal) ? ancestorValues_[ancestors_.Rank(animal)].values : ZeroLanes;
-    const LaneValues fromSire = pair.sire >= oldest ? neededValues_[needed_.Rank(pair.sire)].values : ZeroLanes;
-    const LaneValues fromDam = pair.dam >= oldest ? neededValues_[needed_.Rank(pair.dam)].values : ZeroLanes;
-    neededValues_[r].values = own + (fromSire + fromDam) * HalfLanes;
-  }
-  for (std::size_t k = first; k < end; ++k) {
-    for (const Offspring& child : plan.OffspringOf(k)) {
-      const double f = child.dam >= oldest ? 0.5 * neededValues_[needed_.Rank(child.dam)].values[k - first] : 0.0;
-      Settle(child, f, inbreeding);
+  // parent no older than `oldest` is needed too and so comes earlier. `place` says where the
+  // values of a parent of row r are kept, `self` where row r's go; `known` is told each row.
+  const auto rows = [&](auto place, auto self, auto known) {
+    for (std::size_t r = 0; r < count; ++r) {
+      const AnimalNumber animal = columns.neededList[r];
+      const ParentPair pair = pairs[animal];
+      const LaneValues own = ancestors_.Contains(animal) ? ancestorValues[ancestors_.Rank(animal)].values : ZeroLanes;
+      const LaneValues fromSire = pair.sire >= oldest ? neededValues[place(r, pair.sire)].values : ZeroLanes;
+      const LaneValues fromDam = pair.dam >= oldest ? neededValues[place(r, pair.dam)].values : ZeroLanes;
+      known(animal, neededValues[self(r)].values = own + (fromSire + fromDam) * HalfLanes);
     }
+  };
+  if (slots == count) {
+    // Every row has its own place, and the mates are read at the end.
+    rows([&](std::size_t, AnimalNumber member) { return needed_.Rank(member); }, [](std::size_t r) { return r; },
+         [](AnimalNumber, const LaneValues&) {});
+    for (const Mate* mate = columns.mates; mate != columns.mates + columns.mateCount; ++mate)
+      Settle(*mate->child, 0.5 * neededValues[needed_.Rank(mate->dam)].values[mate->lane], inbreeding);
+    return;
   }
+  // Row r is kept in place r mod `slots`, which no row that reads it overwrites before; a
+  // mate's offspring are settled as soon as its row is known.
+  std::size_t slot = 0;  // of row r
+  const Mate* mate = columns.mates;
+  const Mate* const lastMate = columns.mates + columns.mateCount;
+  rows(
+      [&](std::size_t r, AnimalNumber member) {
+        const std::size_t back = r - needed_.Rank(member);
+        assert(back < slots);
+        return slot >= back ? slot - back : slot + slots - back;
+      },
+      [&](std::size_t) { return slot; },
+      [&](AnimalNumber animal, const LaneValues& value) {
+        for (; mate != lastMate && mate->dam == animal; ++mate) Settle(*mate->child, 0.5 * value[mate->lane], inbreeding);
+        if (++slot == slots) slot = 0;
+      });
+  assert(mate == lastMate);
 }
 
 INBREED_PASSES_CLONED void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
   // As the sparse steps, over every parent from the youngest sire back to the oldest ancestor
   // and then on to the youngest mate: the same sums in the same order, so the same values.
-  // Rather than clearing the values for each batch, `pass_` numbers the batches and
-  // `touched_` tells which parents the current backward step has reached.
+  // The batch's block holds a value for every parent up to the youngest of them; rather than
+  // clearing it, `pass_` numbers the batches and `touched_` tells which parents the current
+  // backward step has reached (the forward step writes each value before reading it).
   const ParentPair* pairs = parents_.parents.data();
-  if (denseValues_.empty()) {
-    denseValues_.resize(static_cast<std::size_t>(parents_.Count()) + 1);
-    touched_.assign(denseValues_.size(), 0);
-  }
+  if (touched_.empty()) touched_.assign(static_cast<std::size_t>(parents_.Count()) + 1, 0);
   if (++pass_ == 0) {
     std::fill(touched_.begin(), touched_.end(), 0);
     pass_ = 1;
   }
-  LaneBlock* values = denseValues_.data();
+  AnimalNumber youngest = 0, youngestMate = 0;
+  for (std::size_t k = first; k < end; ++k) {
+    youngest = std::max(youngest, plan.sire[k]);
+    for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
+  }
+  const std::size_t valueCount = static_cast<std::size_t>(std::max(youngest, youngestMate)) + 1;
+  RoomBlock block(room_, RoomBlock::Bytes<LaneBlock>(valueCount));
+  LaneBlock* values = block.Carve<LaneBlock>(valueCount);
   std::uint8_t* touched = touched_.data();
   const std::uint8_t pass = pass_;
   auto add = [&](AnimalNumber animal, const LaneValues& value) {
@@ -139,13 +204,10 @@ INBREED_PASSES_CLONED void SireColumns::DenseRun(const SirePlan& plan, std::size
       touched[animal] = pass;
     }
   };
-  AnimalNumber youngest = 0, youngestMate = 0;
   for (std::size_t k = first; k < end; ++k) {
     LaneValues unit = ZeroLanes;
     unit[k - first] = 1.0;
     add(plan.sire[k], unit);
-    youngest = std::max(youngest, plan.sire[k]);
-    for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
   }
   AnimalNumber oldest = youngest;
   for (AnimalNumber animal = youngest; animal >= 1; --animal) {

@@ -14,6 +14,7 @@
 #include "batch/engine/LaneValues.h"
 #include "batch/engine/RankedSet.h"
 #include "batch/engine/SirePlan.h"
+#include "batch/engine/WorkingRoom.h"
 
 namespace inbreed::batch {
 
@@ -21,11 +22,12 @@ namespace inbreed::batch {
 // the sires' ancestors turn out to be dense. The values are the same bit for bit.
 enum class ColumnMode { Chosen, Sparse, Dense };
 
-// One per thread: the sets and their values are kept to reuse their room.
+// One per thread: the sets are kept to reuse them; the values of a batch live in a block of
+// the working room that all threads share.
 class SireColumns {
  public:
-  // Both references must outlive this object.
-  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding);
+  // The references must outlive this object.
+  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room);
 
   // Computes the inbreeding of the offspring of plan.sire[first..end) (at most SiresPerBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
@@ -34,18 +36,29 @@ class SireColumns {
            ColumnMode mode = ColumnMode::Chosen);
 
  private:
-  void SparseForward(const SirePlan& plan, std::size_t first, std::size_t end, AnimalNumber oldest,
-                     std::vector<double>& inbreeding);
+  // An offspring to settle from its dam's row, in the lane of its sire.
+  struct Mate {
+    AnimalNumber dam;
+    std::uint32_t lane;
+    const Offspring* child;
+  };
+  // A sparse batch's sets in order, the ancestors' values by rank, the needed values of the
+  // last `slots` rows, and the mates by dam.
+  struct Columns {
+    LaneBlock *ancestorValues, *neededValues;
+    AnimalNumber *ancestorList, *neededList;
+    Mate* mates;
+    std::size_t slots, mateCount;
+  };
+  void SparseForward(AnimalNumber oldest, const Columns& columns, std::vector<double>& inbreeding);
   void DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
   void Settle(const Offspring& child, double f, std::vector<double>& inbreeding);
 
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
+  WorkingRoom& room_;
   RankedSet ancestors_, needed_;
-  std::vector<AnimalNumber> ancestorList_, neededList_;
-  std::vector<LaneBlock> ancestorValues_, neededValues_;
-  // The dense passes' values of every parent, made at the first dense batch.
-  std::vector<LaneBlock> denseValues_;
+  // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
 };
