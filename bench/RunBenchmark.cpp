@@ -141,6 +141,9 @@ int main(int argc, char** argv) {
         if (threads != 0) words.insert(words.end(), {"--threads", std::to_string(threads)});
         Measurement best;
         for (int run = 0; run < runs; ++run) {
+          // Each run writes a new file, as a first run does: replacing a file costs more (the
+          // new one is forced to the disk before it takes the old one's name).
+          std::remove(output.c_str());
           const Measurement m = Run(words);
           if (m.status != 0) {
             std::fprintf(stderr, "inbreed failed on %s (status %d)\n", path.c_str(), m.status);

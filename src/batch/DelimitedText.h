@@ -34,6 +34,15 @@ std::string DelimiterName(char delimiter);
 class DelimitedText {
  public:
   DelimitedText(std::string_view text, char delimiter);
+  // The lines of `text` from `position` on (the start of a line, after `linesBefore` lines),
+  // whose lines end in `lineEnd`: a piece of a text read on several threads.
+  DelimitedText(std::string_view text, char delimiter, char lineEnd, std::size_t position, std::uint32_t linesBefore)
+      : text_(text), position_(position), lineNumber_(linesBefore), delimiter_(delimiter), lineEnd_(lineEnd) {}
+
+  // Where the next line is looked for: just after the end of the line read last.
+  std::size_t Position() const { return position_; }
+  // The character that ends lines: '\n' (also for CR LF), or '\r' for CR alone.
+  char LineEnd() const { return lineEnd_; }
 
   // The next line that holds more than blanks, with its number (the first line is 1) and
   // without its line end; false at the end of the text. Lines starting with '#' are comments.

@@ -32,6 +32,17 @@ bool IsError(Problem problem) {
   return true;
 }
 
+void Findings::Append(const Findings& later) {
+  std::array<std::size_t, ProblemKinds> taken{};
+  for (const Finding& finding : later.kept_) {
+    const auto kind = static_cast<std::size_t>(finding.problem);
+    if (keep_ != 0 && counts_[kind] + taken[kind] >= keep_) continue;
+    kept_.push_back(finding);
+    ++taken[kind];
+  }
+  for (std::size_t kind = 0; kind < ProblemKinds; ++kind) counts_[kind] += later.counts_[kind];
+}
+
 bool Findings::HasErrors() const {
   for (std::size_t kind = 0; kind < ProblemKinds; ++kind)
     if (counts_[kind] != 0 && IsError(static_cast<Problem>(kind))) return true;

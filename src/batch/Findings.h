@@ -57,6 +57,10 @@ class Findings {
     ++counts_[kind];
   }
 
+  // Adds the findings of `later`, which come after all of these (a later piece of a file).
+  void Append(const Findings& later);
+
+  std::size_t KeptPerProblem() const { return keep_; }
   bool HasErrors() const;
   std::size_t Count(Problem problem) const { return counts_[static_cast<std::size_t>(problem)]; }
 

@@ -23,14 +23,6 @@ class NameIndex {
 
   static std::uint64_t Hash(std::string_view name);
 
-  // Hints that `name` will be looked up soon: the first fetches its slot, the second (later)
-  // the text that slot points to.
-  void PrefetchSlot(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
-  void PrefetchText(std::uint64_t hash) const { __builtin_prefetch(slots_[hash & mask_].text); }
-  // The number in the slot `hash` leads to first: most often the name's own, for fetching
-  // what is kept by number ahead.
-  AnimalNumber FirstNumber(std::uint64_t hash) const { return slots_[hash & mask_].number; }
-
   // The number of `name`, or 0 when it is not indexed.
   AnimalNumber Find(std::string_view name) const { return Find(name, Hash(name)); }
   AnimalNumber Find(std::string_view name, std::uint64_t hash) const;

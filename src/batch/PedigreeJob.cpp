@@ -21,7 +21,9 @@ void PrintFindings(const Findings& findings, std::string_view source, std::strin
 
 Outcome ReadAndSortPedigree(const PedigreeOptions& options, PedigreeTable& table, Progress& progress) {
   Findings findings(MessagesPerProblem);
-  if (Outcome read = ReadPedigree(options.path, options.read, table, findings,
+  ReadOptions reading = options.read;
+  reading.threads = options.Threads();
+  if (Outcome read = ReadPedigree(options.path, reading, table, findings,
                                   [&](double done) { progress.Show("reading", done); });
       !read.IsDone())
     return read;

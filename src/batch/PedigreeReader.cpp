@@ -12,8 +12,10 @@
 
 #include "batch/DelimitedText.h"
 #include "batch/HeaderWords.h"
-#include "batch/NameIndex.h"
 #include "batch/RecordReading.h"
+#include "batch/SharedNameIndex.h"
+#include "batch/TextPieces.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -40,8 +42,8 @@ std::string QuotedList(const std::vector<std::string>& codes, std::string_view m
 
 class PedigreeBuilder {
  public:
-  PedigreeBuilder(PedigreeTable& table, Findings& findings, std::size_t expectedAnimals)
-      : table_(table), findings_(findings), index_(expectedAnimals) {
+  PedigreeBuilder(PedigreeTable& table, Findings& findings, SharedNameIndex& index, std::size_t expectedAnimals)
+      : table_(table), findings_(findings), index_(index) {
     table_.name.reserve(expectedAnimals + 1);
     table_.parents.sire.reserve(expectedAnimals + 1);
     table_.parents.dam.reserve(expectedAnimals + 1);
@@ -50,20 +52,28 @@ class PedigreeBuilder {
     table_.inputOrder.reserve(expectedAnimals);
   }
 
-  const NameIndex& Index() const { return index_; }
+  // Hints that `names` will be added soon: `ahead` fetches the slots, `nearer` (later) the
+  // flags of the animals the slots already have numbers for.
+  [[gnu::always_inline]] void Prefetch(const LineNames& ahead, const LineNames& nearer) const {
+    for (const std::uint32_t slot : ahead.slot)
+      if (slot != SharedNameIndex::NoSlot) index_.Prefetch(slot);
+    for (const std::uint32_t slot : nearer.slot)
+      if (slot != SharedNameIndex::NoSlot)
+        if (const AnimalNumber number = index_.Number(slot); number < table_.flags.size())
+          __builtin_prefetch(table_.flags.data() + number);
+  }
 
-  // One line of the pedigree; an empty sire or dam is an unknown parent. `hashes` are the
-  // NameIndex hashes of the three names.
+  // One line of the pedigree; a sire or dam without a slot is an unknown parent.
   // Returns the animal's number, or UnknownParent when the line is refused.
-  AnimalNumber AddLine(std::uint32_t line, std::string_view animal, std::string_view sire, std::string_view dam,
-                       const std::uint64_t* hashes) {
+  AnimalNumber AddLine(const LineNames& names) {
+    const std::uint32_t line = names.line;
     bool added = false;
-    const AnimalNumber number = index_.FindOrAdd(animal, hashes[0], table_.name, added);
+    const AnimalNumber number = NumberOf(names.slot[0], added);
     if (added) {
       Append(line, 0, 0);
     } else if (table_.HasOwnLine(number)) {
       findings_.Add(Problem::DuplicateAnimal, line, [&] {
-        return "animal " + std::string(animal) + " appears again; its first " + Word() + " is " +
+        return "animal " + std::string(table_.name[number]) + " appears again; its first " + Word() + " is " +
                std::to_string(table_.line[number]);
       });
       return UnknownParent;
@@ -76,14 +86,14 @@ class PedigreeBuilder {
     table_.line[number] = line;
     table_.inputOrder.push_back(number);
 
-    AnimalNumber sireNumber = sire.empty() ? UnknownParent : Parent(sire, hashes[1], line, number, false);
-    AnimalNumber damNumber = dam.empty() ? UnknownParent : Parent(dam, hashes[2], line, number, true);
+    AnimalNumber sireNumber = Parent(names.slot[1], line, number, false);
+    AnimalNumber damNumber = Parent(names.slot[2], line, number, true);
     if (sireNumber == number || damNumber == number) {
       findings_.Add(Problem::OwnParent, line, [&] {
         const char* role = sireNumber == number && damNumber == number ? "sire and dam"
                            : sireNumber == number                      ? "sire"
                                                                        : "dam";
-        return "animal " + std::string(animal) + " is its own " + role;
+        return "animal " + std::string(table_.name[number]) + " is its own " + role;
       });
       if (sireNumber == number) sireNumber = UnknownParent;
       if (damNumber == number) damNumber = UnknownParent;
@@ -153,17 +163,28 @@ class PedigreeBuilder {
     });
   }
 
-  AnimalNumber Parent(std::string_view name, std::uint64_t hash, std::uint32_t line, AnimalNumber offspring,
-                      bool asDam) {
+  // The number of the slot's name, given the next one when it has none yet (`added`).
+  AnimalNumber NumberOf(std::uint32_t slot, bool& added) {
+    AnimalNumber& number = index_.Number(slot);
+    added = number == UnknownParent;
+    if (added) {
+      number = static_cast<AnimalNumber>(table_.name.size());
+      table_.name.push_back(index_.Name(slot));
+    }
+    return number;
+  }
+
+  AnimalNumber Parent(std::uint32_t slot, std::uint32_t line, AnimalNumber offspring, bool asDam) {
+    if (slot == SharedNameIndex::NoSlot) return UnknownParent;
     bool added = false;
-    const AnimalNumber number = index_.FindOrAdd(name, hash, table_.name, added);
+    const AnimalNumber number = NumberOf(slot, added);
     if (added) Append(line, offspring, asDam ? PedigreeTable::FirstNamedAsDam : 0);
     const std::uint8_t role = asDam ? PedigreeTable::UsedAsDam : PedigreeTable::UsedAsSire;
     const std::uint8_t other = asDam ? PedigreeTable::UsedAsSire : PedigreeTable::UsedAsDam;
     if ((table_.flags[number] & other) != 0 && (table_.flags[number] & role) == 0) {
       findings_.Add(Problem::SireAndDam, line, [&] {
-        return std::string(name) + " is " + (asDam ? "dam" : "sire") + " of " + std::string(table_.name[offspring]) +
-               " and is also used as a " + (asDam ? "sire" : "dam");
+        return std::string(table_.name[number]) + " is " + (asDam ? "dam" : "sire") + " of " +
+               std::string(table_.name[offspring]) + " and is also used as a " + (asDam ? "sire" : "dam");
       });
     }
     table_.flags[number] |= role;
@@ -172,7 +193,7 @@ class PedigreeBuilder {
 
   PedigreeTable& table_;
   Findings& findings_;
-  NameIndex index_;
+  SharedNameIndex& index_;
 };
 
 struct ColumnChoice {
@@ -311,7 +332,7 @@ Outcome ChooseKeptColumns(const std::vector<std::string>& wanted, const std::vec
   return Outcome::Done();
 }
 
-void KeepFields(PedigreeTable& table, AnimalNumber animal, const std::array<std::string_view, MaxKeptColumns>& fields) {
+void KeepFields(PedigreeTable& table, AnimalNumber animal, const KeptFields& fields) {
   for (std::size_t k = 0; k < table.kept.size(); ++k) {
     if (table.kept[k].size() <= animal)
       table.kept[k].resize(std::max<std::size_t>(animal + 1, 2 * table.kept[k].size()));
@@ -331,121 +352,89 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   table.delimiter = delimiter;
   // Nothing is judged from a text of no lines, and nothing is said about it.
   table.delimiterJudged = options.delimiter.empty() && text.find_first_not_of(" \t\r\n") != std::string_view::npos;
-  const std::vector<std::string>& codes = options.unknownCodes;
-  auto isUnknownCode = [&codes](std::string_view field) {
-    if (field.empty()) return true;
-    for (const std::string& code : codes)
-      if (field == code) return true;
-    return false;
-  };
-  DelimitedText lines(text, delimiter);
-  PedigreeBuilder builder(table, findings, text.size() / 32 + 16);
-  std::vector<std::string_view> fields;
+  // The first line decides the columns, and may be a header.
+  DelimitedText head(text, delimiter);
   std::string_view line;
   std::uint32_t number = 0;
   ColumnChoice choice;
-  std::string splitError;
+  std::vector<std::size_t> keptColumns;
   std::string firstLine;          // kept while the first line may yet turn out to be a header
   std::uint32_t firstNumber = 0;
   std::string headerLine;               // a first line taken for a header by its words
   std::array<std::string, 3> headerNames;
-
-  // Lines reach the builder through a short pipeline: a line's index slots are fetched from
-  // memory when it is read, the names those slots point to some lines later, and the line is
-  // added later still, by which time both are at hand.
-  struct PendingLine {
-    std::uint32_t number;
-    std::string_view names[3];
-    std::uint64_t hashes[3];
-    std::array<std::string_view, MaxKeptColumns> kept;
-  };
-  std::vector<std::size_t> keptColumns;
-  table.kept.assign(options.keptColumns.size(), {std::string_view{}});
-  constexpr std::size_t Ring = 64, TextLag = 16, AddLag = 32;
-  std::array<PendingLine, Ring> ring{};
-  std::size_t read = 0, added = 0;
-  auto addOldest = [&] {
-    const PendingLine& pending = ring[added++ % Ring];
-    const AnimalNumber animal =
-        builder.AddLine(pending.number, pending.names[0], pending.names[1], pending.names[2], pending.hashes);
-    if (animal != UnknownParent) KeepFields(table, animal, pending.kept);
-  };
-  auto push = [&](PendingLine& pending) {
-    for (int f = 0; f < 3; ++f) {
-      pending.hashes[f] = NameIndex::Hash(pending.names[f]);
-      if (!pending.names[f].empty()) builder.Index().PrefetchSlot(pending.hashes[f]);
-    }
-    ring[read++ % Ring] = pending;
-    if (read > TextLag) {
-      const PendingLine& earlier = ring[(read - 1 - TextLag) % Ring];
-      for (int f = 0; f < 3; ++f)
-        if (!earlier.names[f].empty()) {
-          builder.Index().PrefetchText(earlier.hashes[f]);
-          if (const AnimalNumber number = builder.Index().FirstNumber(earlier.hashes[f]); number < table.flags.size())
-            __builtin_prefetch(table.flags.data() + number);
-        }
-    }
-    if (read - added > AddLag) addOldest();
-  };
-
-  bool first = true;
-  while (lines.NextLine(line, number)) {
-    if (progress && number % 65536 == 0)
-      progress(static_cast<double>(line.data() - text.data()) / static_cast<double>(text.size()));
-    const bool readable = lines.Split(line, fields, table.ownedNames, splitError);
-    if (!readable) fields.clear();
-    if (std::exchange(first, false)) {
-      if (Outcome chosen = ChooseColumns(options, fields, choice); !chosen.IsDone()) return chosen;
-      table.columns = choice.columns;
-      if (Outcome kept = ChooseKeptColumns(options.keptColumns, choice.header ? fields : std::vector<std::string_view>{},
-                                           keptColumns);
-          !kept.IsDone())
-        return kept;
-      if (choice.header) {
-        table.headerLine = number;
-        if (options.header == HeaderLine::Judged && fields.size() > *std::max_element(choice.columns.begin(), choice.columns.end())) {
-          headerLine = line;
-          for (std::size_t i = 0; i < 3; ++i) headerNames[i] = fields[choice.columns[i]];
-        }
-        continue;
+  std::size_t from = text.size();       // where the lines of animals begin
+  std::uint32_t linesBefore = 0;
+  if (head.NextLine(line, number)) {
+    std::vector<std::string_view> fields;
+    std::deque<std::string> decoded;
+    std::string splitError;
+    if (!head.Split(line, fields, decoded, splitError)) fields.clear();
+    if (Outcome chosen = ChooseColumns(options, fields, choice); !chosen.IsDone()) return chosen;
+    if (Outcome kept = ChooseKeptColumns(options.keptColumns, choice.header ? fields : std::vector<std::string_view>{},
+                                         keptColumns);
+        !kept.IsDone())
+      return kept;
+    if (choice.header) {
+      table.headerLine = number;
+      if (options.header == HeaderLine::Judged && fields.size() > *std::max_element(choice.columns.begin(), choice.columns.end())) {
+        headerLine = line;
+        for (std::size_t i = 0; i < 3; ++i) headerNames[i] = fields[choice.columns[i]];
       }
+      from = std::min(head.Position(), text.size());
+      linesBefore = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(from),
+                                                          head.LineEnd()));
+    } else {
+      from = static_cast<std::size_t>(line.data() - text.data());
+      linesBefore = number - 1;
       if (choice.checkLater) {
         firstLine = line;
         firstNumber = number;
       }
     }
-    if (!readable) {
-      findings.Add(Problem::UnreadableLine, number, [&] { return splitError; });
-      continue;
-    }
-    const std::size_t needed = 1 + *std::max_element(choice.columns.begin(), choice.columns.end());
-    if (fields.size() < needed) {
-      findings.Add(Problem::UnreadableLine, number, [&] {
-        return "expected " + std::to_string(needed) + " fields, found " + std::to_string(fields.size());
-      });
-      continue;
-    }
-    PendingLine pending{number, {fields[choice.columns[0]], fields[choice.columns[1]], fields[choice.columns[2]]}, {}, {}};
-    if (isUnknownCode(pending.names[0])) {
-      findings.Add(Problem::UnreadableLine, number, [&] {
-        return pending.names[0].empty()
-                   ? std::string("the animal's name is empty")
-                   : "the animal's name \"" + std::string(pending.names[0]) + "\" stands for an unknown parent";
-      });
-      continue;
-    }
-    if (std::max({pending.names[0].size(), pending.names[1].size(), pending.names[2].size()}) >
-        NameIndex::MaxNameLength) {
-      findings.Add(Problem::UnreadableLine, number, [&] { return std::string("a name is longer than a megabyte"); });
-      continue;
-    }
-    for (int f = 1; f < 3; ++f)
-      if (isUnknownCode(pending.names[f])) pending.names[f] = {};
-    for (std::size_t k = 0; k < keptColumns.size(); ++k)
-      if (keptColumns[k] < fields.size()) pending.kept[k] = fields[keptColumns[k]];
-    push(pending);
   }
-  while (added < read) addOldest();
+  table.columns = choice.columns;
+  table.kept.assign(options.keptColumns.size(), {std::string_view{}});
+  const LineRules rules{delimiter, head.LineEnd(), choice.columns, keptColumns, options.unknownCodes};
+
+  // The lines are read a wave of pieces at a time, each piece on a thread, and added to the
+  // table in input order, so that the names are numbered as they first appear.
+  WorkerPool pool(std::max(1u, options.threads));
+  const std::size_t piecesPerWave = 4 * pool.Threads();
+  const std::size_t pieceBytes =
+      std::max(options.pieceBytes, std::min<std::size_t>(MaxPieceBytes, text.size() / piecesPerWave + 1));
+  std::vector<TextPiece> pieces =
+      CutIntoPieces(text, from, linesBefore, rules, pieceBytes, findings.KeptPerProblem(), pool);
+  const std::size_t lines = pieces.back().linesBefore + pieces.back().lineEnds + 1 - linesBefore;
+  SharedNameIndex index(lines + lines / 4 + 64);
+  PedigreeBuilder builder(table, findings, index, lines);
+  auto addLine = [&](const LineNames& names, const KeptFields& kept) {
+    const AnimalNumber animal = builder.AddLine(names);
+    if (animal != UnknownParent && !table.kept.empty()) KeepFields(table, animal, kept);
+  };
+  // On one thread each line is added as soon as it is read, while its slots are at hand.
+  const bool oneThread = pool.Threads() == 1;
+  const LineSink sink = addLine;
+  std::size_t lineStart = from;
+  for (std::size_t first = 0; first < pieces.size();) {
+    const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
+    while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr))
+      index.Grow();
+    for (std::size_t k = first; k < end; ++k) {
+      TextPiece& piece = pieces[k];
+      findings.Append(piece.findings);
+      constexpr std::size_t SlotLag = 24, FlagLag = 8;  // lines ahead whose slots, then flags, are fetched
+      const std::size_t count = piece.lines.size();
+      for (std::size_t i = 0; i < count; ++i) {
+        builder.Prefetch(piece.lines[std::min(i + SlotLag, count - 1)], piece.lines[std::min(i + FlagLag, count - 1)]);
+        addLine(piece.lines[i], piece.kept.empty() ? KeptFields{} : piece.kept[i]);
+      }
+      lineStart = piece.readTo;
+      if (!piece.decoded.empty()) table.decodedPieces.push_back(std::move(piece.decoded));
+      piece = TextPiece(findings.KeptPerProblem());
+    }
+    first = end;
+    if (progress) progress(static_cast<double>(std::min(lineStart, text.size())) / static_cast<double>(text.size()));
+  }
 
   if (!firstLine.empty() && !table.inputOrder.empty()) {
     // A first line of three plain words is data when its animal is a parent of a later line
@@ -461,8 +450,8 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   if (!headerLine.empty()) {
     // Header words that the file uses as animals in the same roles ("Calf,Bull,Cow" with
     // lines for Bull and Cow, and Calf a parent) make the first line an animal after all.
-    const AnimalNumber animal = builder.Index().Find(headerNames[0]);
-    const AnimalNumber sire = builder.Index().Find(headerNames[1]), dam = builder.Index().Find(headerNames[2]);
+    const AnimalNumber animal = index.NumberOf(headerNames[0]);
+    const AnimalNumber sire = index.NumberOf(headerNames[1]), dam = index.NumberOf(headerNames[2]);
     const bool parent = animal != UnknownParent &&
                         (table.flags[animal] & (PedigreeTable::UsedAsSire | PedigreeTable::UsedAsDam)) != 0;
     const bool linked = (sire != UnknownParent && table.HasOwnLine(sire)) || (dam != UnknownParent && table.HasOwnLine(dam));

@@ -28,7 +28,13 @@ struct ReadOptions {
   // Further columns (header names, or numbers from 1) whose text each animal's line keeps,
   // in PedigreeTable::kept; at most MaxKeptColumns.
   std::vector<std::string> keptColumns;
+  unsigned threads = 1;  // that read the lines
+  // The smallest piece of text a thread reads (pieces grow with the text, up to MaxPieceBytes);
+  // small values only make tests cut small texts into many pieces.
+  std::size_t pieceBytes = std::size_t{1} << 20;
 };
+
+constexpr std::size_t MaxPieceBytes = std::size_t{2} << 20;
 
 // "SOURCE: fields separated by semicolons" and a line end, when the delimiter was judged
 // and is not a comma; else empty.

@@ -33,7 +33,10 @@ struct PedigreeTable {
   std::array<std::size_t, 3> columns{0, 1, 2};  // of the animal, sire and dam in delimited text
   std::uint32_t headerLine = 0;        // the header's line number; 0: none
   InputBytes file;                     // the input that the names point into
-  std::deque<std::string> ownedNames;  // names that are not verbatim in the input: quoted fields with doubled quotes
+  // Names that are not verbatim in the input: converted from a record's code page, or
+  // quoted fields with doubled quotes (those of each piece of text read on a thread apart).
+  std::deque<std::string> ownedNames;
+  std::vector<std::deque<std::string>> decodedPieces;
 
   // Entry 0 is the unknown parent. Once SortByAncestry has run, every parent is numbered
   // before its offspring.

@@ -1,0 +1,98 @@
+// Linear probing over a power-of-two table kept at most 75 % full. A slot is claimed by
+// swapping its text pointer from null; its length and tag follow at once, and a thread that
+// finds a pointer without them waits the few instructions until they are there.
+#include "batch/SharedNameIndex.h"
+
+#include <sys/mman.h>
+
+#include <cassert>
+#include <new>
+#include <cstring>
+
+#include "batch/NameIndex.h"
+
+namespace inbreed::batch {
+
+SharedNameIndex::SharedNameIndex(std::size_t names) {
+  std::size_t capacity = 16;
+  while (capacity * 3 < names * 4) capacity *= 2;
+  slots_ = MapSlots(capacity);
+  mask_ = capacity - 1;
+  limit_ = names;
+}
+
+SharedNameIndex::~SharedNameIndex() { UnmapSlots(slots_, mask_ + 1); }
+
+SharedNameIndex::Slot* SharedNameIndex::MapSlots(std::size_t count) {
+  const std::size_t bytes = count * sizeof(Slot);
+  void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (block == MAP_FAILED) throw std::bad_alloc();
+  ::madvise(block, bytes, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+  return static_cast<Slot*>(block);
+}
+
+void SharedNameIndex::UnmapSlots(Slot* slots, std::size_t count) { ::munmap(slots, count * sizeof(Slot)); }
+
+std::uint32_t SharedNameIndex::Claim(std::string_view name, std::uint64_t hash, std::size_t& claimed) {
+  assert(!name.empty() && name.size() <= MaxNameLength);
+  const std::uint32_t key = LengthAndTag(name, hash);
+  std::size_t at = hash & mask_;
+  for (std::size_t probes = 0; probes <= mask_; ++probes, at = (at + 1) & mask_) {
+    Slot& slot = slots_[at];
+    const char* text = std::atomic_ref(slot.text).load(std::memory_order_acquire);
+    if (text == nullptr) {
+      if (Full()) return NoSlot;
+      if (std::atomic_ref(slot.text).compare_exchange_strong(text, name.data(), std::memory_order_acq_rel)) {
+        std::atomic_ref(slot.lengthAndTag).store(key, std::memory_order_release);
+        ++claimed;
+        return static_cast<std::uint32_t>(at);
+      }
+    }
+    std::uint32_t held;
+    while ((held = std::atomic_ref(slot.lengthAndTag).load(std::memory_order_acquire)) == 0) {
+    }
+    if (held == key && std::memcmp(text, name.data(), name.size()) == 0) return static_cast<std::uint32_t>(at);
+  }
+  full_.store(true, std::memory_order_relaxed);  // every slot taken, by other names
+  return NoSlot;
+}
+
+void SharedNameIndex::CountClaims(std::size_t claims) {
+  if (used_.fetch_add(claims, std::memory_order_relaxed) + claims > limit_)
+    full_.store(true, std::memory_order_relaxed);
+}
+
+void SharedNameIndex::Grow() {
+  Slot* const old = slots_;
+  const std::size_t oldCount = mask_ + 1;
+  slots_ = MapSlots(2 * oldCount);
+  mask_ = 2 * oldCount - 1;
+  limit_ *= 2;
+  std::size_t used = 0;
+  for (std::size_t k = 0; k < oldCount; ++k) {
+    const Slot& slot = old[k];
+    if (slot.text == nullptr) continue;
+    std::size_t at = NameIndex::Hash({slot.text, slot.lengthAndTag & MaxNameLength}) & mask_;
+    while (slots_[at].text != nullptr) at = (at + 1) & mask_;
+    slots_[at] = slot;
+    ++used;
+  }
+  UnmapSlots(old, oldCount);
+  used_.store(used);
+  full_.store(false);
+}
+
+AnimalNumber SharedNameIndex::NumberOf(std::string_view name) const {
+  if (name.empty() || name.size() > MaxNameLength) return 0;
+  const std::uint64_t hash = NameIndex::Hash(name);
+  const std::uint32_t key = LengthAndTag(name, hash);
+  std::size_t at = hash & mask_;
+  for (std::size_t probes = 0; probes <= mask_; ++probes, at = (at + 1) & mask_) {
+    const Slot& slot = slots_[at];
+    if (slot.text == nullptr) return 0;
+    if (slot.lengthAndTag == key && std::memcmp(slot.text, name.data(), name.size()) == 0) return slot.number;
+  }
+  return 0;
+}
+
+}  // namespace inbreed::batch

@@ -1,0 +1,83 @@
+// An open-addressing hash index of names that several threads fill at once: a thread claims
+// a name's slot with one compare-and-swap of the text pointer, so every name has one slot
+// however many threads meet it. Afterwards, on one thread, each slot is given the animal
+// number of its name in the order the names first appear. The room is fixed when the index
+// is made; a claim that would fill it too far fails, and the reader reads those lines again
+// once the index has grown.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string_view>
+
+#include "batch/engine/SortedPedigree.h"
+
+namespace inbreed::batch {
+
+class SharedNameIndex {
+ public:
+  static constexpr std::uint32_t NoSlot = UINT32_MAX;
+  static constexpr std::size_t MaxNameLength = (1u << 20) - 1;  // as NameIndex's
+
+  // Room for `names` names at most; a claim beyond that fails.
+  explicit SharedNameIndex(std::size_t names);
+  ~SharedNameIndex();
+  SharedNameIndex(const SharedNameIndex&) = delete;
+  SharedNameIndex& operator=(const SharedNameIndex&) = delete;
+
+  // The slot of `name` (not empty, at most MaxNameLength bytes, its hash NameIndex::Hash, its text lasting as long as
+  // the index), claimed when the name has none; NoSlot when the index is full. Safe on
+  // several threads at once. `claimed` counts the slots this call claimed.
+  std::uint32_t Claim(std::string_view name, std::uint64_t hash, std::size_t& claimed);
+
+  // Prefetches are inlined always: a call of a function that only prefetches is taken for
+  // one without effect and dropped.
+  // Hints that `name` (with `hash`) will be claimed soon: the first fetches its slot, the
+  // second (later) the text that slot points to.
+  [[gnu::always_inline]] void PrefetchSlotOf(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  [[gnu::always_inline]] void PrefetchTextOf(std::uint64_t hash) const {
+    if (const char* text = std::atomic_ref(const_cast<Slot&>(slots_[hash & mask_]).text).load(std::memory_order_relaxed))
+      __builtin_prefetch(text);
+  }
+
+  // Whether claims have failed for want of room.
+  bool Full() const { return full_.load(std::memory_order_relaxed); }
+  // Adds claims counted by one thread, failing later claims once the index holds too many.
+  void CountClaims(std::size_t claims);
+  // Doubles the room, on one thread between claims; slots change, their names and numbers stay.
+  void Grow();
+
+  // Once every claim is done, on one thread:
+  [[gnu::always_inline]] void Prefetch(std::uint32_t slot) const { __builtin_prefetch(&slots_[slot]); }
+  std::string_view Name(std::uint32_t slot) const {
+    return {slots_[slot].text, slots_[slot].lengthAndTag & MaxNameLength};
+  }
+  // The animal number given to the slot's name; 0 until one is given.
+  AnimalNumber& Number(std::uint32_t slot) { return slots_[slot].number; }
+  AnimalNumber Number(std::uint32_t slot) const { return slots_[slot].number; }
+  // The number of `name`, or 0 when it has none.
+  AnimalNumber NumberOf(std::string_view name) const;
+
+ private:
+  struct Slot {
+    const char* text = nullptr;      // claimed: not null
+    std::uint32_t lengthAndTag = 0;  // length in the low 20 bits, hash bits above; set just after `text`
+    AnimalNumber number = 0;
+  };
+  static std::uint32_t LengthAndTag(std::string_view name, std::uint64_t hash) {
+    return static_cast<std::uint32_t>(name.size()) | (static_cast<std::uint32_t>(hash >> 52) << 20);
+  }
+
+  // Mapped zero pages, so that a large index costs no time to clear: the threads that claim
+  // slots touch its pages first, and the system clears them there, each thread its own.
+  static Slot* MapSlots(std::size_t count);
+  static void UnmapSlots(Slot* slots, std::size_t count);
+
+  Slot* slots_ = nullptr;
+  std::size_t mask_ = 0;
+  std::size_t limit_ = 0;  // names the index takes before claims fail
+  std::atomic<std::size_t> used_{0};
+  std::atomic<bool> full_{false};
+};
+
+}  // namespace inbreed::batch

@@ -1,0 +1,127 @@
+// Reading on several threads, the text cut into many small pieces, gives the very table and
+// findings that reading it whole on one thread gives: names numbered as they first appear,
+// the same line numbers, the same first twenty messages of each kind, also where a quoted
+// field holds a line end at a cut and where the name index must grow.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/PedigreeReader.h"
+
+namespace inbreed::batch::testing {
+namespace {
+
+struct Reading {
+  Outcome outcome = Outcome::Done();
+  std::vector<std::string> names, kept;
+  std::vector<AnimalNumber> sire, dam, inputOrder;
+  std::vector<std::uint32_t> line;
+  std::vector<std::uint8_t> flags;
+  std::string findings;
+};
+
+Reading Read(const std::string& text, unsigned threads, std::size_t pieceBytes, std::vector<std::string> keep = {}) {
+  ReadOptions options;
+  options.threads = threads;
+  options.pieceBytes = pieceBytes;
+  options.keptColumns = std::move(keep);
+  PedigreeTable table;
+  Findings findings(20);
+  Reading reading;
+  reading.outcome = ReadPedigreeText("herd.csv", text, options, table, findings);
+  for (std::string_view name : table.name) reading.names.emplace_back(name);
+  for (const auto& column : table.kept)
+    for (std::string_view field : column) reading.kept.emplace_back(field);
+  reading.sire = table.parents.sire;
+  reading.dam = table.parents.dam;
+  reading.inputOrder = table.inputOrder;
+  reading.line = table.line;
+  reading.flags = table.flags;
+  reading.findings = findings.Text("herd.csv", "line", true) + findings.WarningSummary("herd.csv");
+  return reading;
+}
+
+void ExpectSameReading(const Reading& whole, const Reading& pieces, const std::string& what) {
+  EXPECT_EQ(pieces.outcome.message, whole.outcome.message) << what;
+  EXPECT_EQ(pieces.names, whole.names) << what;
+  EXPECT_EQ(pieces.sire, whole.sire) << what;
+  EXPECT_EQ(pieces.dam, whole.dam) << what;
+  EXPECT_EQ(pieces.inputOrder, whole.inputOrder) << what;
+  EXPECT_EQ(pieces.line, whole.line) << what;
+  EXPECT_EQ(pieces.flags, whole.flags) << what;
+  EXPECT_EQ(pieces.kept, whole.kept) << what;
+  EXPECT_EQ(pieces.findings, whole.findings) << what;
+}
+
+// Lines "aN,sN,dN" where every tenth is unreadable, some animals come again, some are their
+// own parent, some parents serve in both roles or come before their own line.
+std::string Troubled(std::size_t lines, const std::string& end) {
+  std::string text = "# exported 2026-12-01" + end + "animal,sire,dam,born" + end;
+  for (std::size_t i = 1; i <= lines; ++i) {
+    const std::string a = "a" + std::to_string(i);
+    const std::string sire = i > 3 ? "a" + std::to_string(i / 2) : "0";
+    const std::string dam = i % 7 == 0 ? "a" + std::to_string(i + 5) : i > 3 ? "a" + std::to_string(i - 1) : "";
+    if (i % 10 == 0) text += a + end;                                   // too few fields
+    else if (i % 13 == 0) text += a + "," + a + "," + dam + ",2001" + end;  // its own sire
+    else if (i % 17 == 0) text += "a3," + sire + "," + dam + end;        // a3 again
+    else text += a + "," + sire + "," + dam + "," + std::to_string(1990 + i % 20) + end;
+    if (i % 29 == 0) text += end + "# a comment" + end;
+  }
+  return text;
+}
+
+TEST(ParallelReading, PiecesGiveTheTableAndFindingsOfOneReading) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> keep;
+  };
+  std::string notes = "\"id\",\"sire\",\"dam\",\"note\"\r\n";
+  for (int i = 1; i <= 60; ++i)
+    notes += "x" + std::to_string(i) + "," + (i > 2 ? "x" + std::to_string(i / 2) : "") + ",," +
+             (i % 3 == 0 ? "\"bought\r\nfrom \"\"Smith\"\"\r\n\r\n\"" : "plain") + "\r\n";
+  std::string crOnly = Troubled(200, "\r");
+  const std::vector<Case> cases = {
+      {"troubled lines, LF", Troubled(300, "\n"), {"born"}},
+      {"troubled lines, CR LF, no line end at the end", Troubled(150, "\r\n") + "z,a1,a2", {}},
+      {"troubled lines, CR alone", crOnly, {"born"}},
+      {"notes of several lines in quotes", notes, {"note"}},
+      {"a header line alone", "animal,sire,dam\n", {}},
+      {"one line without a header, no line end", "A1,B1,C1", {}},
+  };
+  for (const Case& c : cases) {
+    const Reading whole = Read(c.text, 1, std::size_t{1} << 30, c.keep);
+    ASSERT_TRUE(whole.outcome.IsDone()) << c.name;
+    for (const std::size_t pieceBytes : {1, 5, 16, 37, 200})
+      for (const unsigned threads : {1u, 2u, 3u})
+        ExpectSameReading(whole, Read(c.text, threads, pieceBytes, c.keep),
+                          std::string(c.name) + ", pieces of " + std::to_string(pieceBytes) + " bytes, " +
+                              std::to_string(threads) + " threads");
+  }
+}
+
+TEST(ParallelReading, FindingsOfEveryPieceAreCountedAndTheFirstTwentyKept) {
+  const Reading whole = Read(Troubled(600, "\n"), 1, std::size_t{1} << 30);
+  // 60 lines with too few fields: twenty messages, the first twenty, then the rest counted.
+  EXPECT_NE(whole.findings.find("herd.csv, line 12: error: expected 3 fields, found 1"), std::string::npos);
+  EXPECT_NE(whole.findings.find("40 more"), std::string::npos) << whole.findings;
+  ExpectSameReading(whole, Read(Troubled(600, "\n"), 3, 64), "pieces of 64 bytes");
+}
+
+TEST(ParallelReading, AnIndexThatFillsGrowsAndKeepsTheOrderOfNames) {
+  // Two thousand lines whose parents have no line of their own: three names a line, more
+  // than the room made for the lines.
+  std::string text = "id,sire,dam\n";
+  for (int i = 0; i < 2000; ++i)
+    text += "c" + std::to_string(i) + ",s" + std::to_string(i) + ",d" + std::to_string(i % 1500) + "\n";
+  const Reading whole = Read(text, 1, std::size_t{1} << 30);
+  ASSERT_EQ(whole.names.size(), 1u + 2000 + 2000 + 1500);
+  EXPECT_EQ(whole.names[1], "c0");
+  EXPECT_EQ(whole.names[2], "s0");
+  EXPECT_EQ(whole.names[3], "d0");
+  for (const unsigned threads : {1u, 4u}) ExpectSameReading(whole, Read(text, threads, 100), "4 threads");
+}
+
+}  // namespace
+}  // namespace inbreed::batch::testing
