@@ -332,7 +332,7 @@ Outcome ChooseKeptColumns(const std::vector<std::string>& wanted, const std::vec
   return Outcome::Done();
 }
 
-void KeepFields(PedigreeTable& table, AnimalNumber animal, const KeptFields& fields) {
+void KeepFields(PedigreeTable& table, AnimalNumber animal, const std::string_view* fields) {
   for (std::size_t k = 0; k < table.kept.size(); ++k) {
     if (table.kept[k].size() <= animal)
       table.kept[k].resize(std::max<std::size_t>(animal + 1, 2 * table.kept[k].size()));
@@ -407,7 +407,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   const std::size_t lines = pieces.back().linesBefore + pieces.back().lineEnds + 1 - linesBefore;
   SharedNameIndex index(lines + lines / 4 + 64);
   PedigreeBuilder builder(table, findings, index, lines);
-  auto addLine = [&](const LineNames& names, const KeptFields& kept) {
+  auto addLine = [&](const LineNames& names, const std::string_view* kept) {
     const AnimalNumber animal = builder.AddLine(names);
     if (animal != UnknownParent && !table.kept.empty()) KeepFields(table, animal, kept);
   };
@@ -426,7 +426,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
       const std::size_t count = piece.lines.size();
       for (std::size_t i = 0; i < count; ++i) {
         builder.Prefetch(piece.lines[std::min(i + SlotLag, count - 1)], piece.lines[std::min(i + FlagLag, count - 1)]);
-        addLine(piece.lines[i], piece.kept.empty() ? KeptFields{} : piece.kept[i]);
+        addLine(piece.lines[i], piece.kept.data() + i * table.kept.size());
       }
       lineStart = piece.readTo;
       if (!piece.decoded.empty()) table.decodedPieces.push_back(std::move(piece.decoded));

@@ -49,7 +49,7 @@ void ReadPiece(std::string_view text, const LineRules& rules, TextPiece& piece, 
     std::uint32_t line;
     std::array<std::string_view, 3> names;  // empty for an unknown parent
     std::array<std::uint64_t, 3> hash;
-    KeptFields kept;
+    std::array<std::string_view, MaxKeptColumns> kept;
   };
   constexpr std::size_t Ring = 32, TextLag = 8, ClaimLag = 16;
   std::array<Pending, Ring> ring{};
@@ -71,10 +71,11 @@ void ReadPiece(std::string_view text, const LineRules& rules, TextPiece& piece, 
       f = static_cast<std::size_t>(-1);
     }
     if (sink != nullptr) {
-      (*sink)(named, pending.kept);
+      (*sink)(named, pending.kept.data());
     } else {
       piece.lines.push_back(named);
-      if (!rules.keptColumns.empty()) piece.kept.push_back(pending.kept);
+      const auto columns = static_cast<std::ptrdiff_t>(rules.keptColumns.size());
+      piece.kept.insert(piece.kept.end(), pending.kept.begin(), pending.kept.begin() + columns);
     }
     if (claimed >= ClaimsCountedEvery) index.CountClaims(std::exchange(claimed, 0));
     return true;
