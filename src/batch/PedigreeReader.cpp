@@ -52,12 +52,14 @@ class PedigreeBuilder {
     table_.inputOrder.reserve(expectedAnimals);
   }
 
-  // Hints that `names` will be added soon: `ahead` fetches the slots, `nearer` (later) the
-  // flags of the animals the slots already have numbers for.
-  [[gnu::always_inline]] void Prefetch(const LineNames& ahead, const LineNames& nearer) const {
-    for (const std::uint32_t slot : ahead.slot)
+  // Hints that `names` will be added soon: the first fetches their slots, the second (later)
+  // the flags of the animals the slots already have numbers for.
+  [[gnu::always_inline]] void PrefetchSlots(const LineNames& names) const {
+    for (const std::uint32_t slot : names.slot)
       if (slot != SharedNameIndex::NoSlot) index_.Prefetch(slot);
-    for (const std::uint32_t slot : nearer.slot)
+  }
+  [[gnu::always_inline]] void Prefetch(const LineNames& names) const {
+    for (const std::uint32_t slot : names.slot)
       if (slot != SharedNameIndex::NoSlot)
         if (const AnimalNumber number = index_.Number(slot); number < table_.flags.size())
           __builtin_prefetch(table_.flags.data() + number);
@@ -413,7 +415,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   };
   // On one thread each line is added as soon as it is read, while its slots are at hand.
   const bool oneThread = pool.Threads() == 1;
-  const LineSink sink = addLine;
+  const LineSink sink{[&](const LineNames& names) { builder.Prefetch(names); }, addLine};
   std::size_t lineStart = from;
   for (std::size_t first = 0; first < pieces.size();) {
     const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
@@ -425,7 +427,8 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
       constexpr std::size_t SlotLag = 24, FlagLag = 8;  // lines ahead whose slots, then flags, are fetched
       const std::size_t count = piece.lines.size();
       for (std::size_t i = 0; i < count; ++i) {
-        builder.Prefetch(piece.lines[std::min(i + SlotLag, count - 1)], piece.lines[std::min(i + FlagLag, count - 1)]);
+        builder.PrefetchSlots(piece.lines[std::min(i + SlotLag, count - 1)]);
+        builder.Prefetch(piece.lines[std::min(i + FlagLag, count - 1)]);
         addLine(piece.lines[i], piece.kept.data() + i * table.kept.size());
       }
       lineStart = piece.readTo;

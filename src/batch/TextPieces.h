@@ -37,8 +37,12 @@ struct LineNames {
   std::array<std::uint32_t, 3> slot;
 };
 
-// Takes each line as soon as it is read, on one thread, with the text of its kept columns.
-using LineSink = std::function<void(const LineNames&, const std::string_view* kept)>;
+// Takes each line soon after it is read, on one thread: first `fetch`, to ask for what it
+// will need from memory, and some lines later `add`, with the text of its kept columns.
+struct LineSink {
+  std::function<void(const LineNames&)> fetch;
+  std::function<void(const LineNames&, const std::string_view* kept)> add;
+};
 
 struct TextPiece {
   explicit TextPiece(std::size_t keptPerProblem) : findings(keptPerProblem) {}
