@@ -52,12 +52,14 @@ class PedigreeBuilder {
     table_.inputOrder.reserve(expectedAnimals);
   }
 
-  // Hints that `names` will be added soon: `ahead` fetches the slots, `nearer` (later) the
-  // flags of the animals the slots already have numbers for.
-  [[gnu::always_inline]] void Prefetch(const LineNames& ahead, const LineNames& nearer) const {
-    for (const std::uint32_t slot : ahead.slot)
+  // Hints that `names` will be added soon: the first fetches their slots, the second (later)
+  // the flags of the animals the slots already have numbers for.
+  [[gnu::always_inline]] void PrefetchSlots(const LineNames& names) const {
+    for (const std::uint32_t slot : names.slot)
       if (slot != SharedNameIndex::NoSlot) index_.Prefetch(slot);
-    for (const std::uint32_t slot : nearer.slot)
+  }
+  [[gnu::always_inline]] void Prefetch(const LineNames& names) const {
+    for (const std::uint32_t slot : names.slot)
       if (slot != SharedNameIndex::NoSlot)
         if (const AnimalNumber number = index_.Number(slot); number < table_.flags.size())
           __builtin_prefetch(table_.flags.data() + number);
@@ -332,7 +334,7 @@ Outcome ChooseKeptColumns(const std::vector<std::string>& wanted, const std::vec
   return Outcome::Done();
 }
 
-void KeepFields(PedigreeTable& table, AnimalNumber animal, const KeptFields& fields) {
+void KeepFields(PedigreeTable& table, AnimalNumber animal, const std::string_view* fields) {
   for (std::size_t k = 0; k < table.kept.size(); ++k) {
     if (table.kept[k].size() <= animal)
       table.kept[k].resize(std::max<std::size_t>(animal + 1, 2 * table.kept[k].size()));
@@ -407,13 +409,13 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   const std::size_t lines = pieces.back().linesBefore + pieces.back().lineEnds + 1 - linesBefore;
   SharedNameIndex index(lines + lines / 4 + 64);
   PedigreeBuilder builder(table, findings, index, lines);
-  auto addLine = [&](const LineNames& names, const KeptFields& kept) {
+  auto addLine = [&](const LineNames& names, const std::string_view* kept) {
     const AnimalNumber animal = builder.AddLine(names);
     if (animal != UnknownParent && !table.kept.empty()) KeepFields(table, animal, kept);
   };
   // On one thread each line is added as soon as it is read, while its slots are at hand.
   const bool oneThread = pool.Threads() == 1;
-  const LineSink sink = addLine;
+  const LineSink sink{[&](const LineNames& names) { builder.Prefetch(names); }, addLine};
   std::size_t lineStart = from;
   for (std::size_t first = 0; first < pieces.size();) {
     const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
@@ -425,8 +427,9 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
       constexpr std::size_t SlotLag = 24, FlagLag = 8;  // lines ahead whose slots, then flags, are fetched
       const std::size_t count = piece.lines.size();
       for (std::size_t i = 0; i < count; ++i) {
-        builder.Prefetch(piece.lines[std::min(i + SlotLag, count - 1)], piece.lines[std::min(i + FlagLag, count - 1)]);
-        addLine(piece.lines[i], piece.kept.empty() ? KeptFields{} : piece.kept[i]);
+        builder.PrefetchSlots(piece.lines[std::min(i + SlotLag, count - 1)]);
+        builder.Prefetch(piece.lines[std::min(i + FlagLag, count - 1)]);
+        addLine(piece.lines[i], piece.kept.data() + i * table.kept.size());
       }
       lineStart = piece.readTo;
       if (!piece.decoded.empty()) table.decodedPieces.push_back(std::move(piece.decoded));

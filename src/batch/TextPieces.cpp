@@ -44,37 +44,54 @@ void ReadPiece(std::string_view text, const LineRules& rules, TextPiece& piece, 
   std::uint32_t number = 0;
   std::size_t claimed = 0;
   // A line waits in a ring while its names' slots, and then the texts those point to, are
-  // fetched from memory; its names are claimed some lines later.
+  // fetched from memory; its names are claimed some lines later. A sink is given the line
+  // later still, once what it reads by the line's slots has been fetched too.
   struct Pending {
-    std::uint32_t line;
     std::array<std::string_view, 3> names;  // empty for an unknown parent
     std::array<std::uint64_t, 3> hash;
-    KeptFields kept;
+    std::array<std::string_view, MaxKeptColumns> kept;
+    LineNames named;
   };
-  constexpr std::size_t Ring = 32, TextLag = 8, ClaimLag = 16;
+  constexpr std::size_t Ring = 32, TextLag = 8, ClaimLag = 16, SinkLag = 8;
   std::array<Pending, Ring> ring{};
-  std::size_t read = 0, claimedLines = 0;
+  std::size_t read = 0, claimedLines = 0, sunkLines = 0;
+  auto sinkOldest = [&] {
+    const Pending& pending = ring[sunkLines++ % Ring];
+    sink->add(pending.named, pending.kept.data());
+  };
+  // Claims the slots of a line's names; false when the index is full.
+  auto claimNames = [&](Pending& pending) {
+    for (std::size_t f = 0; f < 3; ++f) {
+      pending.named.slot[f] = pending.names[f].empty()
+                                  ? SharedNameIndex::NoSlot
+                                  : index.Claim(pending.names[f], pending.hash[f], claimed);
+      if (pending.named.slot[f] == SharedNameIndex::NoSlot && !pending.names[f].empty()) return false;
+    }
+    return true;
+  };
   // Claims the names of the oldest line waiting; false when the index is full.
   auto claimOldest = [&] {
-    const Pending& pending = ring[claimedLines++ % Ring];
-    LineNames named{pending.line, {}};
-    for (std::size_t f = 0; f < 3; ++f) {
-      if (pending.names[f].empty()) {
-        named.slot[f] = SharedNameIndex::NoSlot;
-        continue;
-      }
-      named.slot[f] = index.Claim(pending.names[f], pending.hash[f], claimed);
-      if (named.slot[f] != SharedNameIndex::NoSlot) continue;
+    Pending& pending = ring[claimedLines++ % Ring];
+    const LineNames& named = pending.named;
+    if (!claimNames(pending)) {
       if (sink == nullptr) return false;
-      index.Grow();  // and the line's names are claimed again, in the new slots
-      claimed = 0;
-      f = static_cast<std::size_t>(-1);
+      // On one thread the index grows at once, and the lines claimed but not yet given to
+      // the sink are claimed again, in the new slots.
+      bool claimedAll = false;
+      while (!claimedAll) {
+        index.Grow();
+        claimed = 0;
+        claimedAll = true;
+        for (std::size_t k = sunkLines; k < claimedLines && claimedAll; ++k) claimedAll = claimNames(ring[k % Ring]);
+      }
     }
     if (sink != nullptr) {
-      (*sink)(named, pending.kept);
+      sink->fetch(named);
+      if (claimedLines - sunkLines > SinkLag) sinkOldest();
     } else {
       piece.lines.push_back(named);
-      if (!rules.keptColumns.empty()) piece.kept.push_back(pending.kept);
+      const auto columns = static_cast<std::ptrdiff_t>(rules.keptColumns.size());
+      piece.kept.insert(piece.kept.end(), pending.kept.begin(), pending.kept.begin() + columns);
     }
     if (claimed >= ClaimsCountedEvery) index.CountClaims(std::exchange(claimed, 0));
     return true;
@@ -105,7 +122,7 @@ void ReadPiece(std::string_view text, const LineRules& rules, TextPiece& piece, 
       continue;
     }
     Pending& pending = ring[read++ % Ring];
-    pending.line = number;
+    pending.named.line = number;
     pending.names = names;
     for (std::size_t f = 0; f < 3; ++f) {
       if (f > 0 && IsUnknownCode(names[f], rules.unknownCodes)) pending.names[f] = {};
@@ -123,6 +140,8 @@ void ReadPiece(std::string_view text, const LineRules& rules, TextPiece& piece, 
   }
   while (claimedLines < read)
     if (!claimOldest()) return;
+  if (sink != nullptr)
+    while (sunkLines < claimedLines) sinkOldest();
   index.CountClaims(claimed);
 }
 

@@ -37,9 +37,12 @@ struct LineNames {
   std::array<std::uint32_t, 3> slot;
 };
 
-using KeptFields = std::array<std::string_view, MaxKeptColumns>;
-// Takes each line as soon as it is read, on one thread.
-using LineSink = std::function<void(const LineNames&, const KeptFields&)>;
+// Takes each line soon after it is read, on one thread: first `fetch`, to ask for what it
+// will need from memory, and some lines later `add`, with the text of its kept columns.
+struct LineSink {
+  std::function<void(const LineNames&)> fetch;
+  std::function<void(const LineNames&, const std::string_view* kept)> add;
+};
 
 struct TextPiece {
   explicit TextPiece(std::size_t keptPerProblem) : findings(keptPerProblem) {}
@@ -48,7 +51,7 @@ struct TextPiece {
   std::uint32_t lineEnds = 0;      // line ends in [start, end)
   std::size_t readTo = 0;          // just after its last line; past `end` when a quoted field runs over
   std::vector<LineNames> lines;
-  std::vector<KeptFields> kept;    // beside `lines`, when columns are kept
+  std::vector<std::string_view> kept;  // the kept columns of each line in turn
   Findings findings;               // of lines that cannot be read
   std::deque<std::string> decoded;  // names of quoted fields with doubled quotes
 };
