@@ -320,31 +320,39 @@ TEST(BatchEngine, AgreesWithPedigreemmOnAPedigreeOf5000Animals) {
   }
 }
 
-// Blocks lie apart inside the room; a block that does not fit waits for one to be given
-// back; one larger than the room waits for it to empty and then enlarges it.
+// Blocks lie apart inside the room, each where its thread's last one was if that place is
+// free, else in the lowest gap; a block that does not fit waits for one to be given back; one
+// larger than the room waits for it to empty and then enlarges it.
 TEST(BatchEngine, WorkingRoomKeepsBlocksApartAndWaitsForRoom) {
   WorkingRoom room(1000);
   EXPECT_EQ(room.Capacity(), 1024u);  // whole blocks of the alignment
-  std::byte* a = room.Take(300);
-  std::byte* b = room.Take(300);
-  std::byte* c = room.Take(100);
+  std::size_t homeA = 0, homeB = 0, homeC = 0;
+  std::byte* a = room.Take(300, homeA);
+  std::byte* b = room.Take(300, homeB);
+  std::byte* c = room.Take(100, homeC);
   EXPECT_EQ(b - a, 320);
   EXPECT_EQ(c - a, 640);
+  EXPECT_EQ(homeC, 640u);
   for (std::byte* block : {a, b, c}) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % WorkingRoom::Alignment, 0u);
+  room.Give(c);
   room.Give(b);
-  EXPECT_EQ(room.Take(200), b);  // the lowest gap that fits
+  EXPECT_EQ(room.Take(100, homeC), c);  // its own place, though a lower gap is free
+  EXPECT_EQ(room.Take(200, homeB), b);
+  room.Give(c);
+  std::size_t homeD = 1000;  // no room there
+  EXPECT_EQ(room.Take(50, homeD), a + 544);  // the lowest gap that fits
   EXPECT_EQ(room.Waits(), 0u);
 
   std::byte* d = nullptr;
-  std::thread waiting([&] { d = room.Take(600); });  // 384 bytes are free, in two gaps
+  std::thread waiting([&] { d = room.Take(600, homeC); });  // 416 bytes are free
   while (room.Waits() == 0) std::this_thread::yield();
-  room.Give(c);
+  room.Give(a + 544);
   room.Give(b);
   waiting.join();
   EXPECT_EQ(d - a, 320);
   room.Give(a);
 
-  std::thread larger([&] { a = room.Take(5000); });
+  std::thread larger([&] { a = room.Take(5000, homeA); });
   while (room.Waits() == 1) std::this_thread::yield();
   room.Give(d);
   larger.join();

@@ -97,7 +97,8 @@ INBREED_PASSES_CLONED void SireColumns::Run(const SirePlan& plan, std::size_t fi
   const std::size_t slots = std::min(neededCount, static_cast<std::size_t>(reach) + 1);
   RoomBlock block(room_, RoomBlock::Bytes<LaneBlock>(ancestorCount) + RoomBlock::Bytes<LaneBlock>(slots) +
                              RoomBlock::Bytes<AnimalNumber>(ancestorCount) + RoomBlock::Bytes<AnimalNumber>(neededCount) +
-                             RoomBlock::Bytes<Mate>(mateCount));
+                             RoomBlock::Bytes<Mate>(mateCount),
+                  home_);
   Columns columns{block.Carve<LaneBlock>(ancestorCount), block.Carve<LaneBlock>(slots),
                   block.Carve<AnimalNumber>(ancestorCount), block.Carve<AnimalNumber>(neededCount),
                   block.Carve<Mate>(mateCount), slots, mateCount};
@@ -192,7 +193,7 @@ INBREED_PASSES_CLONED void SireColumns::DenseRun(const SirePlan& plan, std::size
     for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
   }
   const std::size_t valueCount = static_cast<std::size_t>(std::max(youngest, youngestMate)) + 1;
-  RoomBlock block(room_, RoomBlock::Bytes<LaneBlock>(valueCount));
+  RoomBlock block(room_, RoomBlock::Bytes<LaneBlock>(valueCount), home_);
   LaneBlock* values = block.Carve<LaneBlock>(valueCount);
   std::uint8_t* touched = touched_.data();
   const std::uint8_t pass = pass_;

@@ -57,6 +57,7 @@ class SireColumns {
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
   WorkingRoom& room_;
+  std::size_t home_ = 0;  // where this thread's last block lay in the room
   RankedSet ancestors_, needed_;
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;

@@ -1,5 +1,6 @@
-// First fit among at most one block per thread: a linear walk over the blocks in use. The
-// room is enlarged only while it is empty, so no block ever moves.
+// A thread's block goes back where its last one was when that place is free, else to the
+// lowest gap: a linear walk over the blocks in use, at most one per thread. The room is
+// enlarged only while it is empty, so no block ever moves.
 #include "batch/engine/WorkingRoom.h"
 
 #include <algorithm>
@@ -25,7 +26,11 @@ WorkingRoom::~WorkingRoom() {
   if (room_ != nullptr) Release(room_);
 }
 
-std::size_t WorkingRoom::FindGap(std::size_t bytes) const {
+std::size_t WorkingRoom::FindGap(std::size_t bytes, std::size_t home) const {
+  if (home <= capacity_ - bytes && std::none_of(used_.begin(), used_.end(), [&](const Block& block) {
+        return block.offset < home + bytes && home < block.offset + block.bytes;
+      }))
+    return home;
   std::size_t start = 0;
   for (const Block& block : used_) {
     if (block.offset - start >= bytes) return start;
@@ -34,13 +39,13 @@ std::size_t WorkingRoom::FindGap(std::size_t bytes) const {
   return capacity_ - start >= bytes ? start : capacity_;
 }
 
-std::byte* WorkingRoom::Take(std::size_t bytes) {
+std::byte* WorkingRoom::Take(std::size_t bytes, std::size_t& home) {
   bytes = WholeBlocks(bytes);
   std::unique_lock lock(mutex_);
   std::size_t offset = capacity_;
   const auto fits = [&] {
     if (bytes > capacity_) return used_.empty();
-    offset = FindGap(bytes);
+    offset = FindGap(bytes, home);
     return offset != capacity_;
   };
   if (!fits()) {
@@ -56,6 +61,7 @@ std::byte* WorkingRoom::Take(std::size_t bytes) {
   }
   // Allocated at the first block, so that a room no batch needs costs nothing.
   if (room_ == nullptr) room_ = Allocate(capacity_);
+  home = offset;
   const Block block{offset, bytes};
   used_.insert(std::upper_bound(used_.begin(), used_.end(), offset,
                                 [](std::size_t at, const Block& b) { return at < b.offset; }),

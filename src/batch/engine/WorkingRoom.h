@@ -28,9 +28,11 @@ class WorkingRoom {
   WorkingRoom(const WorkingRoom&) = delete;
   WorkingRoom& operator=(const WorkingRoom&) = delete;
 
-  // A block of `bytes`, once the blocks in use leave a gap that large. A block larger than
-  // the budget waits until no block is in use and then enlarges the room to fit it.
-  std::byte* Take(std::size_t bytes);
+  // A block of `bytes`, once the blocks in use leave a gap that large: at `home` if it is
+  // free there (a thread's last place, still in its core's caches), else the lowest gap; `home`
+  // becomes the block's place. A block larger than the budget waits until no block is in use
+  // and then enlarges the room to fit it.
+  std::byte* Take(std::size_t bytes, std::size_t& home);
   void Give(std::byte* block);
 
   std::size_t Capacity() const { return capacity_; }
@@ -41,8 +43,9 @@ class WorkingRoom {
   struct Block {
     std::size_t offset, bytes;
   };
-  // The offset of the lowest gap of `bytes` between the blocks in use, or the capacity when none.
-  std::size_t FindGap(std::size_t bytes) const;
+  // The offset of a gap of `bytes` between the blocks in use, at `home` if there is one
+  // there, else the lowest; the capacity when there is none.
+  std::size_t FindGap(std::size_t bytes, std::size_t home) const;
 
   mutable std::mutex mutex_;
   std::condition_variable given_;
@@ -55,7 +58,8 @@ class WorkingRoom {
 // The block of one batch, given back when it goes out of scope, carved into typed arrays.
 class RoomBlock {
  public:
-  RoomBlock(WorkingRoom& room, std::size_t bytes) : room_(room), block_(room.Take(bytes)), bytes_(bytes) {}
+  RoomBlock(WorkingRoom& room, std::size_t bytes, std::size_t& home)
+      : room_(room), block_(room.Take(bytes, home)), bytes_(bytes) {}
   ~RoomBlock() { room_.Give(block_); }
   RoomBlock(const RoomBlock&) = delete;
   RoomBlock& operator=(const RoomBlock&) = delete;
