@@ -35,6 +35,7 @@ void ReadPiece(std::string_view text, const LineRules& rules, TextPiece& piece, 
   piece.lines.clear();
   piece.kept.clear();
   piece.findings = Findings(piece.findings.KeptPerProblem());
+  // `decoded` is kept as it is: names of an earlier reading of the piece may be in the index.
   piece.readTo = piece.start;
   DelimitedText lines(text, rules.delimiter, rules.lineEnd, piece.start, piece.linesBefore);
   const std::size_t needed = 1 + *std::max_element(rules.columns.begin(), rules.columns.end());
