@@ -20,7 +20,7 @@ class RankedSet {
 
   bool Contains(std::uint32_t number) const { return (words_[number >> 6] >> (number & 63) & 1) != 0; }
 
-  // Adds `number`; true when it was not a member yet. Not after ListInOrder until Clear.
+  // Adds `number`; true when it was not a member yet. Not after RankMembers until Clear.
   bool Add(std::uint32_t number) {
     assert(!ranked_);
     std::uint64_t& word = words_[number >> 6];
@@ -66,23 +66,35 @@ class RankedSet {
     return (lowest_ & ~63u) + static_cast<std::uint32_t>(std::countr_zero(words_[lowest_ >> 6]));
   }
 
-  // Writes the Count() members in increasing order to `members` and makes Rank usable.
-  void ListInOrder(std::uint32_t* members) {
+  // Makes Rank usable; no member may be added after it until Clear.
+  void RankMembers() {
     ranked_ = true;
     if (highest_ < lowest_) return;
-    std::uint32_t listed = 0;
+    std::uint32_t ranked = 0;
     for (std::uint32_t s = lowest_ >> 12; s <= highest_ >> 12; ++s) {
       for (std::uint64_t bits = summary_[s]; bits != 0; bits &= bits - 1) {
         const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(std::countr_zero(bits));
-        rankOfWord_[w] = listed;
-        for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
-          members[listed++] = w * 64 + static_cast<std::uint32_t>(std::countr_zero(word));
+        rankOfWord_[w] = ranked;
+        ranked += static_cast<std::uint32_t>(std::popcount(words_[w]));
       }
     }
-    assert(listed == count_);
+    assert(ranked == count_);
   }
 
-  // The place of a member among all members, from 0, after ListInOrder.
+  // Calls visit(member) for every member in increasing order.
+  template <class Visit>
+  void VisitAscending(Visit visit) const {
+    if (highest_ < lowest_) return;
+    for (std::uint32_t s = lowest_ >> 12; s <= highest_ >> 12; ++s) {
+      for (std::uint64_t bits = summary_[s]; bits != 0; bits &= bits - 1) {
+        const std::uint32_t w = s * 64 + static_cast<std::uint32_t>(std::countr_zero(bits));
+        for (std::uint64_t word = words_[w]; word != 0; word &= word - 1)
+          visit(w * 64 + static_cast<std::uint32_t>(std::countr_zero(word)));
+      }
+    }
+  }
+
+  // The place of a member among all members, from 0, after RankMembers.
   std::uint32_t Rank(std::uint32_t member) const {
     assert(ranked_ && Contains(member));
     const std::uint64_t below = (std::uint64_t{1} << (member & 63)) - 1;

@@ -1,5 +1,5 @@
 // Both sets are closed under parents by walking them youngest first (so the parents are read
-// in order, not all over the pedigree), then read back in order from their bit sets; values
+// in order, not all over the pedigree), then walked in order through their bit sets; values
 // live in arrays indexed by rank in the sets, in a block of the shared working room that the
 // batch takes once it knows both sets' sizes. The forward step keeps only as many rows as a
 // needed parent can lie back, which in deep pedigrees is a small share of the set.
@@ -91,19 +91,18 @@ INBREED_PASSES_CLONED void SireColumns::Run(const SirePlan& plan, std::size_t fi
     return true;
   });
 
-  // Both sets known, the batch takes its room: each set listed in order, the ancestors'
-  // values, the mates, and the needed values only as far back as parents reach.
+  // Both sets known, the batch takes its room: the ancestors' values, the needed values only
+  // as far back as parents reach, and the mates.
   const std::size_t ancestorCount = ancestors_.Count(), neededCount = needed_.Count();
   const std::size_t slots = std::min(neededCount, static_cast<std::size_t>(reach) + 1);
-  RoomBlock block(room_, RoomBlock::Bytes<LaneBlock>(ancestorCount) + RoomBlock::Bytes<LaneBlock>(slots) +
-                             RoomBlock::Bytes<AnimalNumber>(ancestorCount) + RoomBlock::Bytes<AnimalNumber>(neededCount) +
-                             RoomBlock::Bytes<Mate>(mateCount),
+  RoomBlock block(room_,
+                  RoomBlock::Bytes<LaneBlock>(ancestorCount) + RoomBlock::Bytes<LaneBlock>(slots) +
+                      RoomBlock::Bytes<Mate>(mateCount),
                   home_);
-  Columns columns{block.Carve<LaneBlock>(ancestorCount), block.Carve<LaneBlock>(slots),
-                  block.Carve<AnimalNumber>(ancestorCount), block.Carve<AnimalNumber>(neededCount),
-                  block.Carve<Mate>(mateCount), slots, mateCount};
-  ancestors_.ListInOrder(columns.ancestorList);
-  needed_.ListInOrder(columns.neededList);
+  Columns columns{block.Carve<LaneBlock>(ancestorCount), block.Carve<LaneBlock>(slots), block.Carve<Mate>(mateCount),
+                  slots, mateCount};
+  ancestors_.RankMembers();
+  needed_.RankMembers();
   Mate* mate = columns.mates;
   for (std::size_t k = first; k < end; ++k)
     for (const Offspring& child : plan.OffspringOf(k))
@@ -116,15 +115,18 @@ INBREED_PASSES_CLONED void SireColumns::Run(const SirePlan& plan, std::size_t fi
   // T' e: youngest first, every animal passes half of what it carries to each parent, so that
   // an animal holds all it carries before its turn; then D scales it.
   LaneBlock* ancestorValues = columns.ancestorValues;
-  for (std::size_t r = ancestorCount; r-- > 0;) {
-    const AnimalNumber animal = columns.ancestorList[r];
+  std::size_t r = ancestorCount;
+  ancestors_.VisitDescending([&](AnimalNumber animal) {
+    --r;
     const LaneValues carried = ancestorValues[r].values;
     const LaneValues passed = carried * HalfLanes;
     const ParentPair pair = pairs[animal];
     if (pair.sire != UnknownParent) ancestorValues[ancestors_.Rank(pair.sire)].values += passed;
     if (pair.dam != UnknownParent) ancestorValues[ancestors_.Rank(pair.dam)].values += passed;
     ancestorValues[r].values = carried * MendelianVariance(parents_, parentInbreeding_, animal);
-  }
+    return true;
+  });
+  assert(r == 0);
 
   SparseForward(oldest, columns, inbreeding);
 }
@@ -139,14 +141,15 @@ INBREED_PASSES_CLONED void SireColumns::SparseForward(AnimalNumber oldest, const
   // parent no older than `oldest` is needed too and so comes earlier. `place` says where the
   // values of a parent of row r are kept, `self` where row r's go; `known` is told each row.
   const auto rows = [&](auto place, auto self, auto known) {
-    for (std::size_t r = 0; r < count; ++r) {
-      const AnimalNumber animal = columns.neededList[r];
+    std::size_t r = 0;
+    needed_.VisitAscending([&](AnimalNumber animal) {
       const ParentPair pair = pairs[animal];
       const LaneValues own = ancestors_.Contains(animal) ? ancestorValues[ancestors_.Rank(animal)].values : ZeroLanes;
       const LaneValues fromSire = pair.sire >= oldest ? neededValues[place(r, pair.sire)].values : ZeroLanes;
       const LaneValues fromDam = pair.dam >= oldest ? neededValues[place(r, pair.dam)].values : ZeroLanes;
       known(animal, neededValues[self(r)].values = own + (fromSire + fromDam) * HalfLanes);
-    }
+      ++r;
+    });
   };
   if (slots == count) {
     // Every row has its own place, and the mates are read at the end.

@@ -42,11 +42,10 @@ class SireColumns {
     std::uint32_t lane;
     const Offspring* child;
   };
-  // A sparse batch's sets in order, the ancestors' values by rank, the needed values of the
-  // last `slots` rows, and the mates by dam.
+  // A sparse batch's ancestors' values by rank, the needed values of the last `slots` rows,
+  // and the mates by dam.
   struct Columns {
     LaneBlock *ancestorValues, *neededValues;
-    AnimalNumber *ancestorList, *neededList;
     Mate* mates;
     std::size_t slots, mateCount;
   };
