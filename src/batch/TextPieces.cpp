@@ -196,6 +196,12 @@ bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextP
     }
     return true;
   }
+  // The room for the lines is made here, on this thread: made on the reading threads, it would
+  // stay with them once freed, as room the calculation after cannot use.
+  for (std::size_t k = first; k < end; ++k) {
+    pieces[k].lines.reserve(pieces[k].lineEnds + 1);
+    pieces[k].kept.reserve((pieces[k].lineEnds + 1) * rules.keptColumns.size());
+  }
   pool.Run(first, end, [&](std::size_t k, unsigned) { ReadPiece(text, rules, pieces[k], index, nullptr); });
   for (std::size_t k = first; k < end && !index.Full(); ++k)
     if (readFromLineStart(k)) ReadPiece(text, rules, pieces[k], index, nullptr);
