@@ -32,7 +32,7 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // The working room of the column batches running at once, per parent: enough for every
 // thread on wide pedigrees, where a batch needs a small share of the parents; where batches
 // need more, fewer of them run at a time rather than the memory growing with the threads.
-constexpr std::size_t RoomBytesPerParent = 56;
+constexpr std::size_t RoomBytesPerParent = 80;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
