@@ -383,8 +383,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
         for (std::size_t i = 0; i < 3; ++i) headerNames[i] = fields[choice.columns[i]];
       }
       from = std::min(head.Position(), text.size());
-      linesBefore = static_cast<std::uint32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(from),
-                                                          head.LineEnd()));
+      linesBefore = CountLineEnds(text, 0, from, head.LineEnd());
     } else {
       from = static_cast<std::size_t>(line.data() - text.data());
       linesBefore = number - 1;

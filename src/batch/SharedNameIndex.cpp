@@ -6,10 +6,8 @@
 #include <sys/mman.h>
 
 #include <cassert>
-#include <new>
 #include <cstring>
-
-#include "batch/NameIndex.h"
+#include <new>
 
 namespace inbreed::batch {
 

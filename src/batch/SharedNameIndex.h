@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "batch/NameIndex.h"
 #include "batch/engine/SortedPedigree.h"
 
 namespace inbreed::batch {
@@ -17,7 +18,7 @@ namespace inbreed::batch {
 class SharedNameIndex {
  public:
   static constexpr std::uint32_t NoSlot = UINT32_MAX;
-  static constexpr std::size_t MaxNameLength = (1u << 20) - 1;  // as NameIndex's
+  static constexpr std::size_t MaxNameLength = NameIndex::MaxNameLength;
 
   // Room for `names` names at most; a claim beyond that fails.
   explicit SharedNameIndex(std::size_t names);

@@ -22,11 +22,6 @@ bool IsUnknownCode(std::string_view field, const std::vector<std::string>& codes
   return field.empty() || std::find(codes.begin(), codes.end(), field) != codes.end();
 }
 
-std::uint32_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to, char lineEnd) {
-  return static_cast<std::uint32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
-                                               text.begin() + static_cast<std::ptrdiff_t>(to), lineEnd));
-}
-
 // Reads the lines of one piece. With `sink`, on one thread alone, each line goes to it as
 // soon as its names are claimed, and the index grows when it is full; without, the lines
 // are kept in the piece, and reading stops when the index is full.
@@ -147,6 +142,11 @@ void ReadPiece(std::string_view text, const LineRules& rules, TextPiece& piece, 
 }
 
 }  // namespace
+
+std::uint32_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to, char lineEnd) {
+  return static_cast<std::uint32_t>(std::count(text.begin() + static_cast<std::ptrdiff_t>(from),
+                                               text.begin() + static_cast<std::ptrdiff_t>(to), lineEnd));
+}
 
 std::vector<TextPiece> CutIntoPieces(std::string_view text, std::size_t from, std::uint32_t linesBefore,
                                      const LineRules& rules, std::size_t bytes, std::size_t keptPerProblem,

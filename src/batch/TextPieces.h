@@ -56,6 +56,10 @@ struct TextPiece {
   std::deque<std::string> decoded;  // names of quoted fields with doubled quotes
 };
 
+// The line ends `lineEnd` in text[from, to): the number of lines before `to` when `from` is
+// the start of the text.
+std::uint32_t CountLineEnds(std::string_view text, std::size_t from, std::size_t to, char lineEnd);
+
 // Cuts text[from, end of text) into pieces of about `bytes` bytes (at least one piece), each
 // ending just after a line end, and counts their line ends; `linesBefore` come before `from`.
 std::vector<TextPiece> CutIntoPieces(std::string_view text, std::size_t from, std::uint32_t linesBefore,
