@@ -45,7 +45,7 @@ if [ "${ONLY_DIVERSITY:-}" != 1 ]; then
 file=$(pedigree "$animals" "$generations")
 echo "| $animals animals, $generations cohorts | inbreeding: $(best "$inbreed" inbreeding "$file" -o "$work/F.csv") |" \
   "stats --born born: $(best "$inbreed" stats "$file" --born born -o "$work/stats.csv") |"
-grep -A1 '^reference' "$work/stats.csv"
+head -n 3 "$work/stats-origin.csv"  # the reference population's figures (fe, fa, ...)
 
 # mate: 1,000 sires from the cohorts before the last two, 100,000 dams from the last two.
 file=$(pedigree 1000000 20)
