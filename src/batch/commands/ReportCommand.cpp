@@ -13,7 +13,7 @@
 #include "batch/BatchCommands.h"
 #include "batch/CheckSummary.h"
 #include "batch/PedigreeJob.h"
-#include "batch/PedigreeSvg.h"
+#include "batch/DrawingFile.h"
 #include "batch/PopulationCommandLine.h"
 #include "batch/ReportPage.h"
 #include "batch/Progress.h"
@@ -53,14 +53,8 @@ void Histogram(const PedigreeTable& table, const std::vector<double>& inbreeding
 std::string Drawing(const PedigreeTable& table, const std::vector<double>& inbreeding, const PopulationInput& input,
                     AnimalNumber animal, std::size_t place) {
   const PedigreeDrawing layout = LayOutPedigree(table.parents, {}, animal, 3, 0);
-  return PedigreeSvg(layout, "pedigree-" + std::to_string(place + 1), [&](AnimalNumber a) {
-    BoxText t;
-    t.name = table.name[a];
-    t.inbreeding = inbreeding[a];
-    if (!input.traits.born.empty()) t.born = input.traits.born[a];
-    if (!input.traits.sex.empty()) t.sex = input.traits.sex[a];
-    return t;
-  });
+  return PedigreeSvg(layout, "pedigree-" + std::to_string(place + 1),
+                     [&](AnimalNumber a) { return AnimalBox(table, inbreeding, input.traits, a); });
 }
 
 void Leaders(const PedigreeTable& table, const std::vector<double>& inbreeding, const PopulationInput& input,
