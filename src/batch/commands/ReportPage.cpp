@@ -31,7 +31,7 @@ pre{white-space:pre;overflow-x:auto;background:#f6f6f6;padding:8px 10px;font-siz
 table{border-collapse:collapse;min-width:100%;font-size:13px}
 th,td{padding:3px 6px;border-bottom:1px solid #ddd;text-align:left;vertical-align:top}
 td{white-space:nowrap}
-.name{white-space:nowrap;display:inline-block;max-width:100%;overflow-x:auto;vertical-align:bottom}
+.name{white-space:nowrap}
 td.n,th.n{text-align:right;white-space:nowrap;font-variant-numeric:tabular-nums}
 td.few{color:#999}
 .download{font-size:12px}
@@ -50,7 +50,8 @@ figure{margin:8px 0}
 #errors-first{border:2px solid #b3261e;padding:4px 12px 8px;margin-top:16px}
 #errors-first h2{margin-top:8px;color:#b3261e}
 #key-figures dl{display:grid;grid-template-columns:repeat(auto-fill,minmax(200px,1fr));gap:6px 14px;margin:6px 0}
-#key-figures dl div{border-left:3px solid #1f5f99;padding:2px 8px}
+#key-figures dl div{border-left:3px solid #1f5f99;padding:2px 8px;overflow-x:auto}
+#key-figures .note{overflow-x:auto}
 #key-figures dt{font-size:12px;color:#444}
 #key-figures dd{margin:0;font-size:18px;font-weight:bold;font-variant-numeric:tabular-nums}
 .drawing{overflow-x:auto}
@@ -154,12 +155,13 @@ std::string KeyFigures(const PopulationFigures& figures) {
     for (double share : latest->figures.meanCompleteness) complete += share / CompletenessGenerations;
     items.push_back({"completeness of cohort " + cohort + " (5 generations)", Readable(complete)});
     const CohortFigures& f = latest->figures;
+    const std::string few = Few(f) ? ", few animals" : "";
     if (std::isfinite(f.effectiveSize) && std::isfinite(f.effectiveSizeError))
-      items.push_back({"Ne of cohort " + cohort + " (from &#916;F<sub>i</sub>, 95 % interval)",
+      items.push_back({"Ne of cohort " + cohort + " (from &#916;F<sub>i</sub>, 95 % interval" + few + ")",
                        Readable(f.effectiveSize) + " (" + Readable(f.effectiveSize - 1.96 * f.effectiveSizeError) +
                            " to " + Readable(f.effectiveSize + 1.96 * f.effectiveSizeError) + ")"});
     else if (std::isfinite(f.effectiveSize))
-      items.push_back({"Ne of cohort " + cohort + " (from &#916;F<sub>i</sub>)", Readable(f.effectiveSize)});
+      items.push_back({"Ne of cohort " + cohort + " (from &#916;F<sub>i</sub>" + few + ")", Readable(f.effectiveSize)});
   }
   const InbreedingRate& rate = figures.rate;
   if (rate.animals > 0) {

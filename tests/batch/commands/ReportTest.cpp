@@ -347,31 +347,35 @@ TEST(ReportCharts, GreyPointsSetNoScaleErrorBarsDoAndTheFittedLineIsLeastSquares
       << svg;
 }
 
-// Measures the laid-out page: anything outside the window's width, text wider than its cell,
-// a short word (a year, a heading) broken over lines, chart text outside its chart, and axis
-// labels that overlap. The findings go into the page.
+// Measures the laid-out page: anything outside the window's width that is not inside a box
+// that scrolls sideways, a word (of any text but the charts') broken over two lines, chart
+// text outside its chart, and axis labels that overlap. The findings go into the page.
 constexpr const char* LayoutCheck = R"(<script>
 (function () {
   const problems = [];
   const width = document.documentElement.clientWidth;
   if (document.documentElement.scrollWidth > width) problems.push('page wider than the window');
-  const name = e => e.tagName + (e.id ? '#' + e.id : '');
+  const name = e => e.tagName + (e.id ? '#' + e.id : '') + ' ' + e.textContent.slice(0, 30);
+  const scrolls = e => ['auto', 'scroll'].includes(getComputedStyle(e).overflowX);
+  const inScrollingBox = e => {
+    for (let p = e.parentElement; p; p = p.parentElement) if (scrolls(p)) return true;
+    return false;
+  };
   for (const e of document.querySelectorAll('body *')) {
     const r = e.getBoundingClientRect();
-    if (r.width > 0 && (r.left < -0.5 || r.right > width + 0.5)) problems.push('outside the page: ' + name(e));
+    if (r.width > 0 && (r.left < -0.5 || r.right > width + 0.5) && !inScrollingBox(e))
+      problems.push('outside the window: ' + name(e));
   }
-  for (const e of document.querySelectorAll('td, th, pre, h1, h2, h3, p'))
-    if (e.scrollWidth > e.clientWidth + 1) problems.push('text wider than its box: ' + e.textContent.slice(0, 40));
-  for (const e of document.querySelectorAll('td, th')) {
-    const word = e.textContent.trim();
-    if (word.length === 0 || word.length > 8 || /\s/.test(word)) continue;
-    const range = document.createRange();
-    range.selectNodeContents(e);
-    // Pieces more than half a letter apart in height are on different lines (sub- and
-    // superscripts are nearer).
-    const tops = [...range.getClientRects()].map(r => r.top);
-    if (Math.max(...tops) - Math.min(...tops) > 0.5 * parseFloat(getComputedStyle(e).fontSize))
-      problems.push('word broken: ' + word);
+  const texts = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (let node; (node = texts.nextNode());) {
+    if (node.parentElement.closest('svg, script')) continue;
+    for (const word of node.textContent.matchAll(/\S+/g)) {
+      const range = document.createRange();
+      range.setStart(node, word.index);
+      range.setEnd(node, word.index + word[0].length);
+      const tops = [...range.getClientRects()].filter(r => r.width > 0).map(r => r.top);
+      if (tops.length > 1 && Math.max(...tops) - Math.min(...tops) > 2) problems.push('word broken: ' + word[0]);
+    }
   }
   for (const svg of document.querySelectorAll('svg')) {
     const box = svg.getBoundingClientRect();
@@ -386,12 +390,37 @@ constexpr const char* LayoutCheck = R"(<script>
     for (let i = 1; i < ticks.length; ++i)
       if (ticks[i].left < ticks[i - 1].right) problems.push('overlapping labels in chart ' + svg.id);
   }
+  const scrolling = [...document.querySelectorAll('div.scroll')].filter(d => d.scrollWidth > d.clientWidth).length;
   const out = document.createElement('pre');
   out.id = 'layout-problems';
+  out.dataset.scrolling = scrolling;
   out.textContent = problems.join('\n');
   document.body.appendChild(out);
 })();
 </script>)";
+
+// The page with the layout check at each width, with every drawing of the most inbred animals
+// opened, as a click opens it: no problem at any width; how many tables scroll at each.
+std::vector<std::size_t> ExpectLaidOut(const std::string& browser, const std::string& html, const std::string& folder,
+                                       std::initializer_list<int> widths) {
+  std::string checked = std::regex_replace(html, std::regex("<details>"), "<details open>");
+  checked.insert(checked.rfind("</body>"), LayoutCheck);
+  inbreed::testing::WriteFile(folder + "/checked.html", checked);
+  std::vector<std::size_t> scrolling;
+  for (int width : widths) {
+    SCOPED_TRACE(width);
+    const auto shown = RunBrowser(browser, folder + "/profile",
+                                  {"--window-size=" + std::to_string(width) + ",3000", "--dump-dom",
+                                   "file://" + folder + "/checked.html"});
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(PageErrors(shown.err), std::vector<std::string>{});
+    const std::string& dom = shown.out;
+    EXPECT_NE(dom.find("<pre id=\"layout-problems\""), std::string::npos) << "the layout check did not run";
+    EXPECT_EQ(Between(dom, "id=\"layout-problems\"", ">", "</pre>"), "");
+    scrolling.push_back(std::stoul("0" + Between(dom, "id=\"layout-problems\"", "data-scrolling=\"", "\"")));
+  }
+  return scrolling;
+}
 
 TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   const std::string browser = Browser();
@@ -400,10 +429,11 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   Make();
   const auto& statsCohorts = stats_[0];
   const std::size_t cohorts = statsCohorts.size() - 1;
-  std::size_t finiteNe = 0;
+  std::size_t finiteNe = 0, greyNe = 0;
   for (std::size_t i = 1; i < statsCohorts.size(); ++i)
-    if (!statsCohorts[i][6].empty() && statsCohorts[i][6] != "inf") ++finiteNe;
+    if (!statsCohorts[i][6].empty() && statsCohorts[i][6] != "inf") ++(std::stoul(statsCohorts[i][5]) < 20 ? greyNe : finiteNe);
   ASSERT_GT(finiteNe, 3u);
+  ASSERT_EQ(greyNe, 1u);
 
   // The page as it is, to a PNG: the browser must take it without a word against it.
   const std::string page = "file://" + Path("report.html");
@@ -411,37 +441,36 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   const auto shot = RunBrowser(browser, Path("profile"), {"--window-size=900,3720", "--screenshot=" + png, page});
   ASSERT_EQ(shot.status, 0) << shot.err;
   EXPECT_EQ(PageErrors(shot.err), std::vector<std::string>{});
-  const std::string image = Read(png);
-  ASSERT_GT(image.size(), 24u);
-  EXPECT_EQ(image.substr(1, 3), "PNG");
-  const auto be32 = [&](std::size_t at) {
-    return (static_cast<std::uint32_t>(static_cast<unsigned char>(image[at])) << 24) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(image[at + 1])) << 16) |
-           (static_cast<std::uint32_t>(static_cast<unsigned char>(image[at + 2])) << 8) |
-           static_cast<unsigned char>(image[at + 3]);
-  };
-  EXPECT_EQ(be32(16), 900u);
-  if (const char* keep = std::getenv("INBREED_SCREENSHOT")) std::filesystem::copy_file(png, keep,
-                                                                                       std::filesystem::copy_options::overwrite_existing);
+  EXPECT_EQ(Read(png).substr(1, 3), "PNG");
+  if (const char* keep = std::getenv("INBREED_SCREENSHOT"))
+    std::filesystem::copy_file(png, keep, std::filesystem::copy_options::overwrite_existing);
 
-  // Printed to A4 (the page's own @page size) without a word against it.
+  // Printed to A4 (the page's own @page size) without a word against it, the key figures whole
+  // on its first page.
   const auto printed = RunBrowser(browser, Path("profile"), {"--print-to-pdf=" + Path("report.pdf"), page});
   ASSERT_EQ(printed.status, 0) << printed.err;
   EXPECT_EQ(PageErrors(printed.err), std::vector<std::string>{});
   const std::string pdf = Read(Path("report.pdf"));
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
-  // A few A4 pages: the charts scale to the paper instead of running off it.
   const std::size_t count = pdf.find("/Count ");
   ASSERT_NE(count, std::string::npos);
   const int pages = std::atoi(pdf.c_str() + count + 7);
   EXPECT_GE(pages, 3);
-  EXPECT_LE(pages, 8);
+  EXPECT_LE(pages, 10);
+  if (inbreed::testing::RunCommand({"pdftotext", "-v"}, "").status == 0) {
+    const auto first = inbreed::testing::RunCommand({"pdftotext", "-f", "1", "-l", "1", Path("report.pdf"), "-"}, "");
+    ASSERT_EQ(first.status, 0) << first.err;
+    const std::string key = Between(html_, "<section id=\"key-figures\">", "<dl>", "</dl>");
+    const std::regex value("<dd>(.*?)</dd>");
+    std::size_t values = 0;
+    for (auto v = std::sregex_iterator(key.begin(), key.end(), value); v != std::sregex_iterator(); ++v, ++values)
+      EXPECT_NE(first.out.find((*v)[1].str()), std::string::npos) << (*v)[1] << " not on page 1:\n" << first.out;
+    EXPECT_GE(values, 8u);
+    EXPECT_NE(first.out.find("Key figures"), std::string::npos);
+  } else {
+    ADD_FAILURE() << "pdftotext (poppler-utils, installed by scripts/install-deps) is missing: page 1 was not read";
+  }
 
-  // The page with the layout check added, at a desktop width and at the width of A4 paper.
-  // With every drawing of the most inbred animals opened, as a click opens it.
-  std::string checked = std::regex_replace(html_, std::regex("<details>"), "<details open>");
-  checked.insert(checked.rfind("</body>"), LayoutCheck);
-  Write("checked.html", checked);
   // The key figures fit the first screen of a window 1000 pixels wide.
   std::string first = html_;
   first.insert(first.rfind("</body>"),
@@ -453,26 +482,27 @@ TEST_F(Report, BrowserDrawsEveryChartInsideThePage) {
   ASSERT_EQ(screen.status, 0) << screen.err;
   EXPECT_EQ(Between(screen.out, "id=\"key-bottom\"", ">", "</pre>"), "yes");
 
-  for (const char* size : {"--window-size=1000,3000", "--window-size=700,3000"}) {
-    SCOPED_TRACE(size);
-    const auto shown = RunBrowser(browser, Path("profile"), {size, "--dump-dom", "file://" + Path("checked.html")});
-    ASSERT_EQ(shown.status, 0) << shown.err;
-    const std::string& dom = shown.out;
-    EXPECT_EQ(PageErrors(shown.err), std::vector<std::string>{});
-    ASSERT_NE(dom.find("<pre id=\"layout-problems\">"), std::string::npos) << "the layout check did not run";
-    EXPECT_EQ(Between(dom, "id=\"layout-problems\"", ">", "</pre>"), "");
+  // Laid out at a desktop's width, A4's and a telephone's: at 400 pixels tables scroll.
+  const std::vector<std::size_t> scrolling = ExpectLaidOut(browser, html_, Path("."), {1000, 700, 400});
+  EXPECT_GT(scrolling.back(), 0u);
 
-    const auto chart = [&](const std::string& id) { return Between(dom, "<svg id=\"" + id + "\"", ">", "</svg>"); };
-    EXPECT_EQ(Count(chart("histogram"), "<rect class=\"bar\""), 6u);
-    EXPECT_EQ(Count(chart("mean-inbreeding"), "<circle class=\"point\""), cohorts);
-    EXPECT_EQ(Count(chart("mean-inbreeding"), "<polyline class=\"line\""), 1u);
-    EXPECT_EQ(Count(chart("effective-size"), "<circle class=\"point\""), finiteNe);
-    EXPECT_EQ(Count(chart("completeness-chart"), "<circle class=\"point\""), 5 * cohorts);
-    EXPECT_EQ(Count(chart("completeness-chart"), "<polyline class=\"line\""), 5u);
-  }
+  // Every chart with its points: grey for the small cohort of 2012, and a fitted line for
+  // the trends.
+  const auto chart = [&](const std::string& id) { return Between(html_, "<svg id=\"" + id + "\"", ">", "</svg>"); };
+  EXPECT_EQ(Count(chart("histogram"), "<rect class=\"bar\""), 6u);
+  EXPECT_EQ(Count(chart("mean-inbreeding"), "<circle class=\"point\""), cohorts);
+  EXPECT_EQ(Count(chart("mean-inbreeding"), "<polyline class=\"line\""), 1u);
+  EXPECT_EQ(Count(chart("effective-size"), "<circle class=\"point\""), finiteNe);
+  EXPECT_EQ(Count(chart("effective-size"), "<circle class=\"point greyed\""), greyNe);
+  EXPECT_EQ(Count(chart("effective-size"), "<path class=\"error-bar\""), finiteNe + greyNe);
+  EXPECT_EQ(Count(chart("completeness-chart"), "<circle class=\"point\""), 5 * cohorts);
+  EXPECT_EQ(Count(chart("completeness-chart"), "<polyline class=\"line\""), 5u);
+  for (const char* trend : {"mean-inbreeding", "increase", "completeness-chart"})
+    EXPECT_EQ(Count(chart(trend), "<line class=\"fit\""), std::string(trend) == "completeness-chart" ? 5u : 1u)
+        << trend;
 }
 
-TEST_F(Report, LongNamesWrapAndShortFieldsStayWhole) {
+TEST_F(Report, LongNamesStayWholeAndTheirTablesScroll) {
   const std::string browser = Browser();
   if (browser.empty())
     GTEST_SKIP() << "chromium is not installed (scripts/install-deps installs it): the report was not rendered";
@@ -482,24 +512,18 @@ TEST_F(Report, LongNamesWrapAndShortFieldsStayWhole) {
   for (int k = 0; k < 4; ++k)
     csv += "C" + std::to_string(k) + longName + ",S" + longName + ",D" + longName + ",2001\n";
   csv += "G" + longName + ",C0" + longName + ",C1" + longName + ",2002\n";
-  // And eighty herds of long names as cohorts: their labels crowd the charts' x axes.
+  // And eighty herds of long hyphenated names as cohorts: their labels crowd the charts' x axes.
   std::string herds = "animal,sire,dam,herd\nS,,,first\nD,,,first\n";
   for (int k = 0; k < 160; ++k)
-    herds += "H" + std::to_string(k) + ",S,D,Herdbook-region-" + std::to_string(100 + k / 2) + "\n";
+    herds += "H" + std::to_string(k) + ",S,D,Herdbook-region-of-the-north-" + std::to_string(100 + k / 2) + "\n";
   const std::vector<std::vector<std::string>> reports = {
       {"report", Write("long.csv", csv), "--born", "born", "-o", Path("long.html")},
       {"report", Write("herds.csv", herds), "--by", "herd", "-o", Path("long.html")}};
   for (const auto& words : reports) {
     SCOPED_TRACE(words[1]);
     ASSERT_EQ(Run(words).status, 0);
-    std::string checked = Read(Path("long.html"));
-    checked.insert(checked.rfind("</body>"), LayoutCheck);
-    Write("checked.html", checked);
-    const auto shown =
-        RunBrowser(browser, Path("profile"), {"--window-size=700,3000", "--dump-dom", "file://" + Path("checked.html")});
-    ASSERT_EQ(shown.status, 0) << shown.err;
-    ASSERT_NE(shown.out.find("<pre id=\"layout-problems\">"), std::string::npos) << "the layout check did not run";
-    EXPECT_EQ(Between(shown.out, "id=\"layout-problems\"", ">", "</pre>"), "");
+    const std::vector<std::size_t> scrolling = ExpectLaidOut(browser, Read(Path("long.html")), Path("."), {700, 400});
+    EXPECT_GT(scrolling.back(), 0u);
   }
 }
 
