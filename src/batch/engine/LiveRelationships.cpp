@@ -2,8 +2,8 @@
 // the rows of its parents rest on older rows alone. Its parents take free slots (from a ring, so
 // that slots taken together mostly lie side by side); then, on the pool's threads, each range
 // of the older slots gets the block's rows over it and writes them back as the block's columns
-// of the older rows, and each parent of the block its relationships with the block's older
-// parents and its own diagonal, both from the older rows only. What one item writes no other
+// of the older rows, and each parent of the block its relationships with the block's other
+// parents and its own diagonal, from its parents' rows only. What one item writes no other
 // reads or writes in the same round, so there are no locks, and the values do not depend on
 // how the ranges fall. After the block, the inbreeding of its animals is read off and the
 // parents whose last offspring it held give their slots back.
@@ -174,8 +174,7 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
   std::vector<std::size_t> groupRuns, blockSlots;
 
   // Tile (range, group): the group's rows over the range, then their columns in the range's
-  // live rows. Beyond the tiles: member k's relationships with the members before it, and
-  // its diagonal.
+  // live rows. Beyond the tiles: a member's row over the block's slots.
   const std::function<void(std::size_t, unsigned)> item = [&](std::size_t k, unsigned) {
     const std::size_t groups = groupRuns.size() - 1, tiles = ranges.size() * groups;
     if (k < tiles) {
@@ -206,21 +205,23 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
     }
     const std::size_t index = k - tiles;
     const Member& m = members[index];
-    double* row = matrix.Row(m.slot);
-    // a(sire, other) and a(dam, other) by the recursion on `other`, the younger: what its row
-    // holds over the older slots, found again from the older rows.
-    for (std::size_t o = 0; o < index; ++o) {
+    double* __restrict row = matrix.Row(m.slot);
+    const double* viaSire = matrix.Row(m.sireSlot);
+    const double* viaDam = matrix.Row(m.damSlot);
+    // Both a(m, other) and the other's a(other, m) are the recursion on the younger of the
+    // two, taken one more step down to older rows; the matrix holding each value both ways,
+    // this row's are read off m's parents' rows alone.
+    for (std::size_t o = 0; o < members.size(); ++o) {
       const Member& other = members[o];
-      const double* otherSire = matrix.Row(other.sireSlot);
-      const double* otherDam = matrix.Row(other.damSlot);
-      const double viaSire = 0.5 * (otherSire[m.sireSlot] + otherDam[m.sireSlot]);
-      const double viaDam = 0.5 * (otherSire[m.damSlot] + otherDam[m.damSlot]);
-      const double a = 0.5 * (viaSire + viaDam);
-      row[other.slot] = a;
-      matrix.Row(other.slot)[m.slot] = a;
+      if (o < index) {
+        row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaSire[other.damSlot]) +
+                                 0.5 * (viaDam[other.sireSlot] + viaDam[other.damSlot]));
+      } else if (o > index) {
+        row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaDam[other.sireSlot]) +
+                                 0.5 * (viaSire[other.damSlot] + viaDam[other.damSlot]));
+      }
     }
-    row[m.slot] = m.sireSlot != 0 && m.damSlot != 0 ? 1.0 + 0.5 * matrix.Row(m.sireSlot)[m.damSlot]
-                                                    : 1.0 + inbreeding[m.animal];
+    row[m.slot] = m.sireSlot != 0 && m.damSlot != 0 ? 1.0 + 0.5 * viaSire[m.damSlot] : 1.0 + inbreeding[m.animal];
   };
 
   double reported = 0;
