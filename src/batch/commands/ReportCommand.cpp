@@ -17,6 +17,7 @@
 #include "batch/FaultyLines.h"
 #include "batch/PedigreeReader.h"
 #include "batch/PopulationCommandLine.h"
+#include "batch/PopulationStatistics.h"
 #include "batch/ReportPage.h"
 #include "batch/Progress.h"
 
@@ -177,9 +178,7 @@ Outcome RunReport(ReportOptions& job) {
   if (content.hasErrors) content.summary += " (of the animals left)";
 
   progress.Show("computing the statistics", 0.0);
-  const PopulationFigures figures =
-      ComputePopulationFigures(table.parents, inbreeding, input.cohortOf, input.reference, input.referenceName,
-                               {input.traits.born, input.traits.sex}, &run.pool);
+  const PopulationFigures figures = api::PopulationFiguresOf(table, inbreeding, input, run.pool);
   content.figures = &figures;
   content.byCohort = input.byCohort;
   content.withBirthYears = !input.traits.born.empty();
