@@ -467,7 +467,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   std::vector<TextPiece> pieces =
       CutIntoPieces(text, from, linesBefore, rules, pieceBytes, findings.KeptPerProblem(), pool);
   const std::size_t lines = pieces.back().linesBefore + pieces.back().lineEnds + 1 - linesBefore;
-  table.nameIndex = std::make_unique<SharedNameIndex>(lines + lines / 4 + 64);
+  table.nameIndex = std::make_unique<SharedNameIndex>(lines + lines / 4 + 64, &pool);
   SharedNameIndex& index = *table.nameIndex;
   PedigreeBuilder builder(table, findings, index, lines, options.allowSelfing);
   auto addLine = [&](const LineSlots& names, const std::string_view* kept) {
@@ -481,7 +481,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   for (std::size_t first = 0; first < pieces.size();) {
     const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
     while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr))
-      index.Grow();
+      index.Grow(&pool);
     for (std::size_t k = first; k < end; ++k) {
       TextPiece& piece = pieces[k];
       findings.Append(piece.findings);
