@@ -7,7 +7,8 @@
 //
 // Thread safety: Claim, the slot and text prefetches, CountClaims and Full may be called on
 // several threads at once; everything else (Grow, Name, Number, NumberOf, Renumber) on one
-// thread while no claim runs. A claim publishes the text pointer with release order and its
+// thread, and only Name, Number and Prefetch of slots claimed before while claims run (a
+// claim touches no slot's number, nor a claimed slot's name). A claim publishes the text pointer with release order and its
 // length and tag just after, so a thread that meets a claimed slot sees the whole name.
 // The real fill limit: claims are counted a few thousand at a time (on each reading thread),
 // so the index may hold that many names per thread beyond the `names` it was made for before
