@@ -3,13 +3,13 @@
 // values for each dam; and each sire's mean relationship with the dams.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "batch/AnimalList.h"
 #include "batch/BatchCommands.h"
+#include "batch/Calculations.h"
 #include "batch/JsonText.h"
 #include "batch/PedigreeJob.h"
 #include "batch/TableFiles.h"
@@ -92,44 +92,6 @@ struct Candidates {
   std::vector<AnimalNumber> sires, dams;
 };
 
-// Warnings for what is most likely a slip in the lists: a candidate sire that the pedigree
-// knows only as a dam, a candidate dam known only as a sire, and an animal on both lists
-// (whose pair with itself is a selfing). The calculation goes on as asked.
-std::string CandidateWarnings(const PedigreeTable& table, const MateOptions& job, const Candidates& c) {
-  enum : std::uint8_t { Sire = 1, Dam = 2 };
-  std::vector<std::uint8_t> role(static_cast<std::size_t>(table.Count()) + 1, 0);
-  for (AnimalNumber a = 1; a <= table.Count(); ++a) {
-    role[table.parents.sire[a]] |= Sire;
-    role[table.parents.dam[a]] |= Dam;
-  }
-  std::vector<std::uint8_t> listed(role.size(), 0);
-  for (AnimalNumber s : c.sires) listed[s] |= Sire;
-  for (AnimalNumber d : c.dams) listed[d] |= Dam;
-
-  std::string text;
-  const auto warn = [&](const std::string& source, std::size_t& count, const std::string& message) {
-    if (++count <= MessagesPerProblem) text += Escaped(source) + ": warning: " + message + "\n";
-  };
-  const auto rest = [&](const std::string& source, std::size_t count, const char* what) {
-    if (count > MessagesPerProblem)
-      text += Escaped(source) + ": " + std::to_string(count - MessagesPerProblem) + " more " + what + " not shown\n";
-  };
-  std::size_t sireDams = 0, damSires = 0, both = 0;
-  for (AnimalNumber s : c.sires) {
-    if (role[s] == Dam)
-      warn(job.sires, sireDams, "candidate sire " + Escaped(table.name[s]) + " is a dam in the pedigree, never a sire");
-    if (listed[s] == (Sire | Dam))
-      warn(job.sires, both, Escaped(table.name[s]) + " is a candidate sire and a candidate dam: its pair with itself is a selfing");
-  }
-  rest(job.sires, sireDams, "candidate sires that are dams");
-  rest(job.sires, both, "animals on both lists");
-  for (AnimalNumber d : c.dams)
-    if (role[d] == Sire)
-      warn(job.dams, damSires, "candidate dam " + Escaped(table.name[d]) + " is a sire in the pedigree, never a dam");
-  rest(job.dams, damSires, "candidate dams that are sires");
-  return text;
-}
-
 void WriteMatings(PedigreeRun& run, const MateOptions& job, const Candidates& c, MatingWriter& writer,
                   TableFiles& tables) {
   CsvWriter& out = run.csv;
@@ -193,7 +155,11 @@ Outcome RunMate(const MateOptions& job) {
       return Outcome::UsageError("no " + std::string(candidates->sires.empty() ? "sires in " + job.sires
                                                                                : "dams in " + job.dams));
     if (!run.options.quiet) {
-      const std::string warnings = CandidateWarnings(run.table, job, *candidates);
+      // Slips in the lists are warned of; the calculation goes on as asked.
+      std::string warnings;
+      for (const std::string& line : api::CandidateWarnings(run.table, candidates->sires, candidates->dams, job.sires,
+                                                            job.dams, MessagesPerProblem))
+        warnings += line + "\n";
       if (!warnings.empty()) WriteMessage(warnings);
     }
     return Outcome::Done();

@@ -15,6 +15,7 @@
 #include "batch/PedigreeJob.h"
 #include "batch/PedigreeSvg.h"
 #include "batch/PopulationCommandLine.h"
+#include "batch/PopulationStatistics.h"
 #include "batch/ReportPage.h"
 #include "batch/Progress.h"
 
@@ -147,9 +148,7 @@ Outcome RunReport(ReportOptions& job) {
              content.checkLines);
   content.checkLines.push_back(CheckSummary(table, sorted, &inbreeding));
   progress.Show("computing the statistics", 0.0);
-  const PopulationFigures figures =
-      ComputePopulationFigures(table.parents, inbreeding, input.cohortOf, input.reference, input.referenceName,
-                               {input.traits.born, input.traits.sex}, &run.pool);
+  const PopulationFigures figures = api::PopulationFiguresOf(table, inbreeding, input, run.pool);
   content.figures = &figures;
   content.byCohort = input.byCohort;
   content.withBirthYears = !input.traits.born.empty();
