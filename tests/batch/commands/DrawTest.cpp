@@ -1,8 +1,7 @@
 // `inbreed draw` and `mate --draw` read back by a real headless browser: on a table of small
-// pedigrees (and of matings, whose offspring is drawn), every
-// expected box is there once for each appearance, repeated ancestors are marked, no two boxes
-// overlap, no text leaves its box, and the lines to shared ancestors are highlighted exactly
-// for the inbred animals.
+// pedigrees (and of matings, whose offspring is drawn), every expected box is there once for
+// each appearance, repeated ancestors are marked, no two boxes overlap, no text leaves its box,
+// and the lines to shared ancestors are highlighted exactly for the inbred animals.
 #include <map>
 #include <sstream>
 
