@@ -177,7 +177,7 @@ def inbreeding(ped, *, columns=None, unknown=None, unknown_only=None, allow_self
     Series indexed by animal (a numpy array when pandas is absent). Parents without a row of
     their own are base animals and are not listed. ``base_inbreeding`` gives known F of
     animals with an unknown parent: a dict or Series animal -> F, a two-column table, or a
-    file of animal,F lines. ``threads`` defaults to the idle cores; results are the same."""
+    file of animal,F lines. ``threads`` defaults to every core; results are the same."""
     with _Pedigree(ped, columns, unknown, threads, unknown_only=unknown_only, allow_selfing=allow_selfing,
                    base_inbreeding=base_inbreeding) as p:
         values, names, warned = _inbreed.inbreeding(p.source, p.options)

@@ -31,6 +31,44 @@ std::string CohortDiversityJson(const CohortRow& row, int digits) {
          ", \"Ne_coancestry_standard_error\": " + JsonNumber(row.increase.effectiveSizeError, digits);
 }
 
+void WriteCohorts(CsvWriter& out, const PopulationFigures& figures) {
+  out.Line({"cohort", "animals", "mean_F", "mean_equivalent_generations", "mean_delta_F", "delta_F_animals", "Ne",
+            "Ne_standard_error", "completeness_1", "completeness_2", "completeness_3", "completeness_4",
+            "completeness_5", "sires", "dams", "mean_delta_C", "delta_C_pairs", "Ne_coancestry",
+            "Ne_coancestry_standard_error"});
+  for (const CohortRow& row : figures.cohorts) {
+    const CohortFigures& f = row.figures;
+    out.Field(row.label);
+    out.Field(std::to_string(f.animals));
+    WriteFigure(out, f.meanInbreeding);
+    WriteFigure(out, f.meanEquivalentGenerations);
+    WriteFigure(out, f.meanIncrease);
+    out.Field(std::to_string(f.increaseAnimals));
+    WriteFigure(out, f.effectiveSize);
+    WriteFigure(out, f.effectiveSizeError);
+    for (double share : f.meanCompleteness) WriteFigure(out, share);
+    WriteCohortDiversity(out, row);
+    out.EndLine();
+  }
+}
+
+void WriteOrigin(CsvWriter& out, const PopulationFigures& figures) {
+  const GeneOrigin& o = figures.origin;
+  out.Line({"reference", "reference_animals", "founders", "fe", "ancestors", "fa", "genes_explained", "fa_complete",
+            "mean_coancestry", "fg"});
+  out.Field(figures.reference);
+  out.Field(std::to_string(o.referenceAnimals));
+  out.Field(std::to_string(o.founders));
+  WriteFigure(out, o.effectiveFounders);
+  out.Field(std::to_string(o.ancestors));
+  WriteFigure(out, o.effectiveAncestors);
+  WriteFigure(out, o.explained);
+  out.Field(o.ancestorsComplete ? "yes" : "no");
+  WriteFigure(out, figures.coancestry.referenceCoancestry);
+  WriteFigure(out, figures.coancestry.founderGenomeEquivalents);
+  out.EndLine();
+}
+
 void WriteCoancestry(CsvWriter& out, const PopulationFigures& figures) {
   out.Line({"cohort", "other_cohort", "mean_coancestry"});
   api::ForCohortPairs(figures, [&](std::size_t x, std::size_t y, double value) {
