@@ -22,10 +22,12 @@ struct MatingPedigree {
     part = Ancestors(whole, inbreeding, listed);
     this->sires = std::span<const AnimalNumber>(part.listed).first(sires.size());
     this->dams = std::span<const AnimalNumber>(part.listed).subspan(sires.size());
+    roomBytes = PartRoomPerAnimal * (std::size_t{whole.Count()} + 1);
   }
 
   AncestorPedigree part;
   std::span<const AnimalNumber> sires, dams;
+  std::size_t roomBytes = 0;  // for the columns' sets
 };
 
 }  // namespace
@@ -34,8 +36,8 @@ void ForEachMating(const SortedPedigree& pedigree, const std::vector<double>& in
                    std::span<const AnimalNumber> sires, std::span<const AnimalNumber> dams, WorkerPool& pool,
                    const std::function<void(std::size_t, std::size_t, double)>& visit,
                    const std::function<void(double)>& progress) {
-  const AcrossSettings settings{.progress = progress};
   const MatingPedigree m(pedigree, inbreeding, sires, dams);
+  const AcrossSettings settings{.roomBytes = m.roomBytes, .progress = progress};
   if (SiresGiveColumns(sires, dams))
     RelationshipsAcross(
         m.part.pedigree, m.part.value, m.sires, m.dams, pool,
@@ -124,7 +126,7 @@ std::vector<std::vector<std::pair<double, std::size_t>>> BestSires(
           }
         });
       },
-      {.progress = progress});
+      {.roomBytes = m.roomBytes, .progress = progress});
   for (auto& list : chosen) std::sort_heap(list.begin(), list.end());
   return chosen;
 }

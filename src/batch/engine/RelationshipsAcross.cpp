@@ -24,7 +24,7 @@ void RelationshipWindows(const SortedPedigree& pedigree, const std::vector<doubl
   for (std::size_t set = 0; set < sets; ++set) passes.push_back(std::make_unique<RelationshipColumns>(pedigree, inbreeding));
   const AnimalNumber upTo = *std::max_element(others.begin(), others.end());
   const std::size_t k = others.size();
-  const std::size_t window = 2 * sets;  // blocks computed before they are handed on
+  const std::size_t window = sets;  // blocks computed before they are handed on, one a set
   std::vector<double> values(window * Lanes * k);
   for (std::size_t first = 0; first < blocks; first += window) {
     const std::size_t end = std::min(blocks, first + window);

@@ -16,6 +16,10 @@ namespace inbreed::batch {
 
 class WorkerPool;
 
+// The room of the threads' columns when they run over the part of a pedigree some candidates
+// span, in bytes per animal of the whole pedigree: about what its inbreeding takes.
+constexpr std::size_t PartRoomPerAnimal = 64;
+
 struct AcrossSettings {
   // The room the threads' columns may take together, in bytes (see ColumnSets); 0:
   // ThreadRoomBytes.
