@@ -100,6 +100,7 @@ fi
 
 # --- Timing.
 started=$SECONDS
+start_date=$(date -u '+%d %B %Y, %H:%M')
 seconds_of() {  # a time cell: its seconds, or nothing when it has none
   [[ ${time[$1]:-} =~ ^[0-9.]+$ ]] && echo "${time[$1]}"
 }
@@ -274,7 +275,7 @@ pair() {  # array name, key of the 1-thread cell, key of the 15-thread cell
   echo "${values[$2]:-–} / ${values[$3]:-–}"
 }
 {
-  echo "Measured with \`bench/grid.sh$($quick && echo " --quick") $build\` on $(date -u '+%d %B %Y, %H:%M UTC'),"
+  echo "Measured with \`bench/grid.sh$($quick && echo " --quick") --budget $budget $build\` on $start_date to $(date -u '+%H:%M UTC'),"
   echo "$(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(free -g | awk '/^Mem:/ { print $2 }') GB;"
   echo "load (1, 5, 15 minutes) $start_load before the timing; timing took $took s."
   echo "Best of 3 runs at 10^5, of 2 at 10^6, one run at 10^7 and above; time caps 60 s at 10^5,"
@@ -301,7 +302,7 @@ pair() {  # array name, key of the 1-thread cell, key of the 15-thread cell
         if [ -n "${time[$p|reading]:-}" ]; then
           line+=" ${time[$p]} s / ${time[$p|reading]} s | ${peak[$p]}, ${load[$p]} |"
         else
-          line+=" $(show "$p") | ${load[$p]:-–} |"
+          line+=" $(show "$p") | –, ${load[$p]:-–} |"
         fi
       fi
       echo "$line"
