@@ -82,12 +82,18 @@ Measurement Run(std::vector<std::string> words, double cap) {
 }
 
 // Generates in a child process, so that the generator's memory never counts towards this
-// process, whose peak a spawned inbreed would otherwise inherit in its own figure.
+// process, whose peak a spawned inbreed would otherwise inherit in its own figure. The file
+// takes its name only when whole, so that a generation cut short is never reused as a pedigree.
 bool GenerateApart(const GeneratorSettings& settings, const std::string& path) {
+  const std::string part = path + ".part";
   const pid_t child = fork();
-  if (child == 0) _exit(inbreed::bench::WritePedigree(settings, path) ? 0 : 1);
+  if (child == 0) _exit(inbreed::bench::WritePedigree(settings, part) ? 0 : 1);
   int status = 0;
-  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  const bool written =
+      child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (written && std::rename(part.c_str(), path.c_str()) == 0) return true;
+  std::remove(part.c_str());
+  return false;
 }
 
 // The 1-minute load average, as `uptime` shows it.
