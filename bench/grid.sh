@@ -243,17 +243,19 @@ busy_cells() {
 start_load=$(cut -d' ' -f1-3 /proc/loadavg)
 inbreeding_cells 100000 "" 1 15
 inbreeding_cells 1000000 100000 1 15
-peer_at 100000 ""
-peer_at 1000000 100000
-busy_cells
-commands_at 15
 if ! $quick; then
   inbreeding_cells 10000000 1000000 15
   fits "inbreeding|dairy|100000000|15" "$(estimate "inbreeding|dairy|10000000|15" 12 1)" 300 "inbreeding, dairy, 10^8, threads 15" &&
     cell "inbreeding|dairy|100000000|15" dairy 100000000 15 inbreeding
+fi
+busy_cells
+commands_at 15
+if ! $quick; then
   fits "ainverse|dairy|10000000|15" "$(estimate "inbreeding|dairy|10000000|15" 1.5 1)" 300 "ainverse, dairy, 10^7, threads 15" &&
     cell "ainverse|dairy|10000000|15" dairy 10000000 15 ainverse
 fi
+peer_at 100000 ""
+peer_at 1000000 100000
 commands_at 1
 if ! $quick; then
   inbreeding_cells 10000000 1000000 1
