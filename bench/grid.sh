@@ -96,6 +96,10 @@ if [ -n "${PEER_LIB:-}" ]; then
   else
     note "pedigreemm does not load from $PEER_LIB: left out"
   fi
+  if [ -n "$peer" ] && [ ! -x /usr/bin/time ]; then
+    note "no /usr/bin/time (Debian package time), which measures R's memory: pedigreemm left out"
+    peer=
+  fi
 fi
 
 # --- Timing.

@@ -11,14 +11,15 @@
 # code, the source must be the one expected: a mirror must hold the commit of version 0.3-5
 # (PEDIGREEMM_COMMIT names another), a tarball must match PEDIGREEMM_SHA256, which the developer
 # gives after checking it (the script prints the tarball's checksum when it is not given).
-# The package's R dependencies (lme4, Matrix) and the compilers come from Debian, installed
-# with apt-get when run as root, otherwise named in the one command to run.
+# The package's R dependencies (lme4, Matrix), the compilers and `time` (with which the grid
+# measures R's memory) come from Debian, installed with apt-get when run as root, otherwise
+# named in the one command to run.
 set -euo pipefail
 dir=${1:?usage: bench/install-peers.sh DIR [SOURCE]}
 source=${2:-/work/.mirror/cran+pedigreemm/repo}
 commit=${PEDIGREEMM_COMMIT:-c5f4e001fa777d3704f7eaab575b32fac3a06f47}
 
-packages=(r-base-core r-base-dev r-cran-lme4 r-cran-matrix)
+packages=(r-base-core r-base-dev r-cran-lme4 r-cran-matrix time)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f '${Status}' "$package" 2> /dev/null | grep -q 'install ok installed' || missing+=("$package")
