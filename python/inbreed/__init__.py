@@ -8,8 +8,11 @@ The animal, sire and dam columns are found by their names as the batch reader fi
 a header line (``animal``/``id``/..., ``sire``/``father``/..., ``dam``/``mother``/...), else
 they are the first three; ``columns="id,father,mother"`` (or a list of three names or numbers
 from 1) chooses them. Unknown parents are missing values (None, NaN, pd.NA), empty strings
-and the codes ``0``, ``NA`` and ``.``; ``unknown=["*", "-9"]`` adds codes. Rows need
-no order: parents are sorted before their offspring.
+and the codes ``0``, ``NA`` and ``.``; ``unknown=["*", "-9"]`` adds codes, and
+``unknown_only=["NA"]`` uses its codes alone (besides missing values), for a pedigree where
+``0`` is an animal. An animal whose sire is its dam is an error unless
+``allow_selfing=True``. ``threads`` defaults to every core; the results are the same on any
+number. Rows need no order: parents are sorted before their offspring.
 
 Errors (duplicate animals, loops, an animal that is its own parent) raise PedigreeError with
 the rows they are on; what a breeder should know but need not fix is an InbreedWarning.
@@ -77,8 +80,9 @@ def _prepared(column):
 class _Pedigree:
     """The pedigree argument turned into what the compiled part reads, and the options."""
 
-    def __init__(self, ped, columns, unknown, threads, born=None, by=None, sex=None, **files):
-        self.options = {}
+    def __init__(self, ped, columns, unknown, threads, born=None, by=None, sex=None, unknown_only=None,
+                 allow_selfing=False, **files):
+        self.options = {"allow_selfing": bool(allow_selfing)}
         self.animals = None  # the animal column of a table, for the index of results
         self._files = []
         if isinstance(ped, (str, os.PathLike)):
@@ -109,9 +113,12 @@ class _Pedigree:
                 self.options[key] = str(len(chosen))
             self.animals = get(chosen[0])
             self.source = [_prepared(get(i)) for i in chosen]
-        if unknown is not None:
-            self.options["unknown"] = [unknown] if isinstance(unknown, str) else [str(u) for u in unknown]
+        for key, codes in (("unknown", unknown), ("unknown_only", unknown_only)):
+            if codes is not None:
+                self.options[key] = [codes] if isinstance(codes, str) else [str(u) for u in codes]
         if threads is not None:
+            if int(threads) < 1:
+                raise UsageError("threads is at least 1")
             self.options["threads"] = int(threads)
         for key, value in files.items():
             if value is not None:
@@ -164,13 +171,15 @@ def _needs_pandas():
         raise ImportError("this function returns pandas tables; install pandas (Debian: python3-pandas)")
 
 
-def inbreeding(ped, *, columns=None, unknown=None, threads=None, base_inbreeding=None):
+def inbreeding(ped, *, columns=None, unknown=None, unknown_only=None, allow_selfing=False, threads=None,
+               base_inbreeding=None):
     """Every animal's inbreeding coefficient F, in the order of the pedigree's rows: a pandas
     Series indexed by animal (a numpy array when pandas is absent). Parents without a row of
     their own are base animals and are not listed. ``base_inbreeding`` gives known F of
     animals with an unknown parent: a dict or Series animal -> F, a two-column table, or a
-    file of animal,F lines. ``threads`` defaults to the idle cores; results are the same."""
-    with _Pedigree(ped, columns, unknown, threads, base_inbreeding=base_inbreeding) as p:
+    file of animal,F lines. ``threads`` defaults to every core; results are the same."""
+    with _Pedigree(ped, columns, unknown, threads, unknown_only=unknown_only, allow_selfing=allow_selfing,
+                   base_inbreeding=base_inbreeding) as p:
         values, names, warned = _inbreed.inbreeding(p.source, p.options)
         p.warn(warned)
         if pd is None:
@@ -180,12 +189,14 @@ def inbreeding(ped, *, columns=None, unknown=None, threads=None, base_inbreeding
         return pd.Series(values, index=p.index(names), name="F")
 
 
-def ainverse(ped, *, columns=None, unknown=None, threads=None, base_inbreeding=None):
+def ainverse(ped, *, columns=None, unknown=None, unknown_only=None, allow_selfing=False, threads=None,
+             base_inbreeding=None):
     """The inverse of the additive relationship matrix as AInverse(matrix, names,
     log_determinant): a symmetric scipy.sparse.csc_matrix whose rows and columns are the
     animals in ancestry order (parents before offspring), their names, and log|A|."""
     import scipy.sparse
-    with _Pedigree(ped, columns, unknown, threads, base_inbreeding=base_inbreeding) as p:
+    with _Pedigree(ped, columns, unknown, threads, unknown_only=unknown_only, allow_selfing=allow_selfing,
+                   base_inbreeding=base_inbreeding) as p:
         value, row, start, names, log_determinant, warned = _inbreed.ainverse(p.source, p.options)
         p.warn(warned)
         n = len(names)
@@ -201,14 +212,16 @@ def _relationship_frame(result):
     return pd.DataFrame({"animal": animal, "other": other, "a": a, "r": r})
 
 
-def relationship(ped, animals=None, *, pairs=None, columns=None, unknown=None, threads=None, base_inbreeding=None):
+def relationship(ped, animals=None, *, pairs=None, columns=None, unknown=None, unknown_only=None, allow_selfing=False,
+                 threads=None, base_inbreeding=None):
     """Additive relationships (a) and coefficients of relationship (r) as a DataFrame animal,
     other, a, r: each of ``animals`` with every animal, or one row for each pair of ``pairs``
     (a list of two-name tuples, or a table whose first two columns are the pairs)."""
     _needs_pandas()
     if (animals is None) == (pairs is None):
         raise UsageError("name animals or give pairs, not both or neither")
-    with _Pedigree(ped, columns, unknown, threads, base_inbreeding=base_inbreeding) as p:
+    with _Pedigree(ped, columns, unknown, threads, unknown_only=unknown_only, allow_selfing=allow_selfing,
+                   base_inbreeding=base_inbreeding) as p:
         if animals is not None:
             names = [animals] if isinstance(animals, str) else [str(a) for a in animals]
             result = _inbreed.relationship(p.source, p.options, names)
@@ -222,14 +235,15 @@ def relationship(ped, animals=None, *, pairs=None, columns=None, unknown=None, t
         return _relationship_frame(result)
 
 
-def check(ped, *, limit=20, columns=None, unknown=None, born=None, sex=None, sex_codes=None, max_interval=30,
-          base_inbreeding=None):
+def check(ped, *, limit=20, columns=None, unknown=None, unknown_only=None, allow_selfing=False, born=None, sex=None,
+          sex_codes=None, max_interval=30, threads=None, base_inbreeding=None):
     """What ``inbreed check`` reports, as CheckResult(findings, not_shown, summary, errors):
     a DataFrame of findings (line, animal, severity, kind, message; ``limit`` messages of each
     kind, 0 for all), how many more of each kind there are, the summary line, and whether
     there are errors. Findings are never raised."""
     _needs_pandas()
-    with _Pedigree(ped, columns, unknown, None, born=born, sex=sex, base_inbreeding=base_inbreeding) as p:
+    with _Pedigree(ped, columns, unknown, threads, born=born, sex=sex, unknown_only=unknown_only,
+                   allow_selfing=allow_selfing, base_inbreeding=base_inbreeding) as p:
         p.options["limit"] = int(limit)
         if sex_codes is not None:
             p.options["sex_codes"] = str(sex_codes)
@@ -244,47 +258,62 @@ def check(ped, *, limit=20, columns=None, unknown=None, born=None, sex=None, sex
         return CheckResult(findings, dict(not_shown), summary, errors)
 
 
-def pedigree_stats(ped, *, born=None, by=None, reference=None, columns=None, unknown=None, threads=None,
-                   base_inbreeding=None):
-    """What ``inbreed stats`` computes, as a dict of DataFrames: ``cohorts`` (by the ``by``
-    column, else the birth year of ``born``, else one cohort "all"), ``reference`` (founders,
-    fe, ancestors, fa of the last cohort or of the ``reference`` animals) and ``animals``
-    (each animal's F, generations traced, equivalent generations, delta F, completeness).
+def pedigree_stats(ped, *, born=None, by=None, reference=None, sex=None, sex_codes=None, animals=True,
+                   replicates=1000, seed=1, partial=None, columns=None, unknown=None, unknown_only=None,
+                   allow_selfing=False, threads=None, base_inbreeding=None):
+    """What ``inbreed stats`` computes, as a dict of DataFrames with the command's column names
+    and rows:
+
+    - ``cohorts``: by the ``by`` column, else the birth year of ``born``, else one cohort
+      "all": animals, mean F, equivalent generations, delta F, Ne from delta F with its
+      standard error, completeness of five generations, the sires and dams used, and Ne from
+      the increase in coancestry (``mean_delta_C``, ``Ne_coancestry``) with its standard error;
+    - ``reference``: of the last cohort or of the ``reference`` animals (a list or a file):
+      founders, fe, ancestors, fa, the genes they explain, the mean coancestry and fg;
+    - ``coancestry``: the mean coancestry within each cohort and between each two;
+    - ``mean_kinship``: every animal's mean kinship with the reference, lowest first;
+    - with ``born``: ``generation_intervals`` by cohort and pathway (the four of selection
+      with ``sex``), and ``inbreeding_rate`` (delta F per year and per generation, its Ne);
+    - with ``animals=True`` (the default): ``animals``, each animal's F, generations,
+      delta F, completeness, Ballou's ancestral inbreeding ``F_ballou``, Kalinowski's
+      ``F_new`` and ``F_a_kalinowski`` by a gene drop of ``replicates`` replicates drawn
+      from ``seed`` (with their standard errors), and ``F_partial_NAME`` for each founder
+      named in ``partial``. The gene drop costs about ``replicates`` passes over the pedigree.
+
     Undefined figures are NaN; an unbounded Ne is inf."""
     _needs_pandas()
-    with _Pedigree(ped, columns, unknown, threads, born=born, by=by, reference=reference,
-                   base_inbreeding=base_inbreeding) as p:
-        cohorts, reference_row, animals, warned = _inbreed.stats(p.source, p.options)
+    if not 1 <= int(replicates) <= 10**8:
+        raise UsageError("replicates is from 1 to 100000000")
+    if int(seed) < 0:
+        raise UsageError("seed is at least 0")
+    with _Pedigree(ped, columns, unknown, threads, born=born, by=by, sex=sex, unknown_only=unknown_only,
+                   allow_selfing=allow_selfing, reference=reference, base_inbreeding=base_inbreeding) as p:
+        p.options.update(animals=bool(animals), replicates=int(replicates), seed=int(seed))
+        if sex_codes is not None:
+            p.options["sex_codes"] = str(sex_codes)
+        if partial is not None:
+            p.options["partial"] = [partial] if isinstance(partial, str) else [str(f) for f in partial]
+        tables, warned = _inbreed.stats(p.source, p.options)
         p.warn(warned)
-        by_cohort = pd.DataFrame(
-            [row[:8] + tuple(row[8]) for row in cohorts],
-            columns=["cohort", "animals", "mean_F", "mean_equivalent_generations", "mean_delta_F", "delta_F_animals",
-                     "Ne", "Ne_standard_error"] + [f"completeness_{g}" for g in range(1, 6)])
-        reference_frame = pd.DataFrame(
-            [reference_row],
-            columns=["reference", "reference_animals", "founders", "fe", "ancestors", "fa", "genes_explained",
-                     "fa_complete"])
-        names, f, maximum, complete, equivalent, increase, completeness = animals
-        per_animal = pd.DataFrame({"animal": names, "F": f, "maximum_generations": maximum,
-                                   "complete_generations": complete, "equivalent_generations": equivalent,
-                                   "delta_F": increase})
-        for g, share in enumerate(completeness, start=1):
-            per_animal[f"completeness_{g}"] = share
-        return {"cohorts": by_cohort, "reference": reference_frame, "animals": per_animal}
+        return {name: pd.DataFrame(dict(columns)) for name, columns in tables}
 
 
-def mate(ped, sires, dams, *, best=None, columns=None, unknown=None, threads=None, base_inbreeding=None):
+def mate(ped, sires, dams, *, best=None, columns=None, unknown=None, unknown_only=None, allow_selfing=False,
+         threads=None, base_inbreeding=None):
     """The expected inbreeding of the offspring of candidate sires with candidate dams, as a
     DataFrame sire, dam, F_offspring: every pair, or with ``best=K`` the K sires of lowest F
     for each dam, lowest first. ``.attrs["mean_kinship"]`` holds each sire's mean
-    relationship with the dams and half of it."""
+    relationship with the dams and half of it. A candidate sire known only as a dam, a
+    candidate dam known only as a sire, and an animal on both lists each give an
+    InbreedWarning (at most 20 of each kind, and a count of the rest)."""
     _needs_pandas()
     if best is not None and int(best) < 1:
         raise UsageError("best is at least 1")
-    with _Pedigree(ped, columns, unknown, threads, base_inbreeding=base_inbreeding) as p:
-        sire, dam, f, candidates, mean, warned = _inbreed.mate(
+    with _Pedigree(ped, columns, unknown, threads, unknown_only=unknown_only, allow_selfing=allow_selfing,
+                   base_inbreeding=base_inbreeding) as p:
+        sire, dam, f, candidates, mean, warned, candidate_warnings = _inbreed.mate(
             p.source, p.options, [str(s) for s in sires], [str(d) for d in dams], int(best or 0))
-        p.warn(warned)
+        p.warn(warned + candidate_warnings)
         table = pd.DataFrame({"sire": sire, "dam": dam, "F_offspring": f})
         table.attrs["mean_kinship"] = pd.DataFrame({"sire": candidates, "mean_relationship": mean,
                                                     "mean_kinship": 0.5 * np.asarray(mean)})

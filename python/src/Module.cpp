@@ -11,6 +11,7 @@
 
 #include "batch/Calculations.h"
 #include "batch/PedigreeText.h"
+#include "batch/ResultTables.h"
 
 namespace py = pybind11;
 using namespace inbreed;
@@ -102,6 +103,9 @@ api::Request MakeRequest(const py::object& source, const py::dict& options) {
   }
   if (options.contains("unknown"))
     pedigree.read.addedUnknownCodes = options["unknown"].cast<std::vector<std::string>>();
+  if (options.contains("unknown_only"))
+    pedigree.read.unknownCodes = options["unknown_only"].cast<std::vector<std::string>>();
+  if (options.contains("allow_selfing")) pedigree.read.allowSelfing = options["allow_selfing"].cast<bool>();
   pedigree.born = text("born");
   pedigree.sex = text("sex");
   pedigree.sexCodes = text("sex_codes");
@@ -240,43 +244,44 @@ py::tuple Check(const py::object& source, const py::dict& options, int maxInterv
   return py::make_tuple(line, animal, severity, kind, message, notShown, report.summary, report.errors);
 }
 
+// A result table as (name, [(column name, values)...]): numbers and flags as float arrays,
+// whole numbers as int64 arrays, texts as lists of str.
+py::tuple TableOf(const api::ResultTable& table) {
+  py::list columns;
+  for (const api::ResultColumn& column : table.columns) {
+    using Kind = api::ResultColumn::Kind;
+    py::object values;
+    if (column.kind == Kind::Text) {
+      py::list texts;
+      for (const std::string& text : column.texts) texts.append(Text(text));
+      values = texts;
+    } else if (column.kind == Kind::Count) {
+      values = Array(std::vector<std::int64_t>(column.numbers.begin(), column.numbers.end()));
+    } else if (column.kind == Kind::Flag) {
+      std::vector<std::uint8_t> flags(column.numbers.begin(), column.numbers.end());
+      values = Array(flags).attr("astype")("bool");
+    } else {
+      values = Array(column.numbers);
+    }
+    columns.append(py::make_tuple(column.name, values));
+  }
+  return py::make_tuple(table.name, columns);
+}
+
 py::tuple Stats(const py::object& source, const py::dict& options) {
   Read read(source, options);
+  api::StatisticsOptions wanted;
+  if (options.contains("animals")) wanted.animals = options["animals"].cast<bool>();
+  if (options.contains("replicates")) wanted.replicates = options["replicates"].cast<std::uint32_t>();
+  if (options.contains("seed")) wanted.seed = options["seed"].cast<std::uint64_t>();
+  if (options.contains("partial")) wanted.partial = options["partial"].cast<std::vector<std::string>>();
   api::PopulationStats stats;
-  WithoutLock([&] { stats = api::Statistics(read.request, read.pedigree); });
-  const batch::PopulationFigures& figures = stats.figures;
-  py::list cohorts;
-  for (const batch::CohortRow& row : figures.cohorts) {
-    const batch::CohortFigures& f = row.figures;
-    py::list completeness;
-    for (const double share : f.meanCompleteness) completeness.append(share);
-    cohorts.append(py::make_tuple(Text(row.label), f.animals, f.meanInbreeding, f.meanEquivalentGenerations,
-                                  f.meanIncrease, f.increaseAnimals, f.effectiveSize, f.effectiveSizeError,
-                                  completeness));
-  }
-  const batch::GeneOrigin& o = figures.origin;
-  const py::tuple reference = py::make_tuple(Text(figures.reference), o.referenceAnimals, o.founders,
-                                             o.effectiveFounders, o.ancestors, o.effectiveAncestors, o.explained,
-                                             o.ancestorsComplete);
-  const batch::PedigreeTable& table = read.pedigree.table;
-  const std::vector<AnimalNumber> all = table.AllAnimals();
-  const batch::PedigreeDepth& depth = figures.depth;
-  std::vector<double> f, equivalent, increase;
-  std::vector<std::uint32_t> maximum, complete;
-  std::vector<std::vector<double>> shares(batch::CompletenessGenerations);
-  for (const AnimalNumber a : all) {
-    f.push_back(stats.inbreeding[a]);
-    maximum.push_back(depth.maximumGenerations[a]);
-    complete.push_back(depth.completeGenerations[a]);
-    equivalent.push_back(depth.equivalentGenerations[a]);
-    increase.push_back(batch::IndividualIncrease(stats.inbreeding[a], depth.equivalentGenerations[a]));
-    for (int g = 1; g <= batch::CompletenessGenerations; ++g) shares[g - 1].push_back(depth.Completeness(a, g));
-  }
-  py::list completeness;
-  for (const auto& share : shares) completeness.append(Array(share));
-  const py::tuple animals = py::make_tuple(Names(table, all), Array(f), Array(maximum), Array(complete),
-                                           Array(equivalent), Array(increase), completeness);
-  return py::make_tuple(cohorts, reference, animals, read.Warnings());
+  batch::Outcome outcome;
+  WithoutLock([&] { outcome = api::Statistics(read.request, read.pedigree, wanted, stats); });
+  if (!outcome.IsDone()) Raise(outcome);
+  py::list tables;
+  for (const api::ResultTable& table : api::StatisticsTables(stats, read.pedigree.table)) tables.append(TableOf(table));
+  return py::make_tuple(tables, read.Warnings());
 }
 
 py::tuple Mate(const py::object& source, const py::dict& options, const std::vector<std::string>& sires,
@@ -292,8 +297,10 @@ py::tuple Mate(const py::object& source, const py::dict& options, const std::vec
     dam.push_back(result.dams[result.dam[k]]);
   }
   const batch::PedigreeTable& table = read.pedigree.table;
+  py::list candidateWarnings;
+  for (const std::string& line : result.warnings) candidateWarnings.append(Text(line));
   return py::make_tuple(Names(table, sire), Names(table, dam), Array(result.offspringInbreeding),
-                        Names(table, result.sires), Array(result.meanRelationship), read.Warnings());
+                        Names(table, result.sires), Array(result.meanRelationship), read.Warnings(), candidateWarnings);
 }
 
 py::tuple ChooseColumns(const std::vector<std::string>& names, const std::string& columns) {

@@ -4,6 +4,7 @@ a long calculation."""
 import _thread
 import threading
 import time
+import warnings
 
 import numpy as np
 import pandas as pd
@@ -44,6 +45,61 @@ def test_bad_requests_are_refused():
     assert chosen.to_dict() == {"D": 0.0, "C": 0.0}
     with pytest.raises(TypeError):
         inbreed.inbreeding(42)
+
+
+@pytest.mark.parametrize("codes, f, animals", [
+    ({}, 0.125, 4),
+    ({"unknown_only": "NA"}, 0.25, 5),
+    ({"unknown": ["X"]}, 0.0, 3),
+    ({"unknown_only": ["X", "-9"]}, 0.125, 4),
+])
+def test_unknown_adds_codes_and_unknown_only_replaces_them(codes, f, animals, tmp_path):
+    # 0 and X are the sire and dam of A and B, whose offspring C is inbred through both when
+    # both are animals, through one when the other is unknown, and not at all when neither is.
+    ped = pd.DataFrame({"animal": ["A", "B", "C"], "sire": ["0", "0", "A"], "dam": ["X", "X", "B"]})
+    path = tmp_path / "ped.csv"
+    ped.to_csv(path, index=False)
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", inbreed.InbreedWarning)
+        for source in (ped, str(path)):
+            assert inbreed.inbreeding(source, **codes)["C"] == f
+            assert len(inbreed.ainverse(source, **codes).names) == animals
+        if "unknown_only" in codes:  # 0 is an animal, the sire of both of C's parents
+            rel = inbreed.relationship(ped, ["0"], **codes)
+            assert rel.loc[rel["other"] == "C", "a"].tolist() == [0.5]
+
+
+def test_selfing_is_an_error_unless_allowed():
+    ped = {"animal": ["P", "S"], "sire": [None, "P"], "dam": [None, "P"]}
+    with pytest.raises(inbreed.PedigreeError, match="row 2"):
+        inbreed.inbreeding(ped)
+    with pytest.warns(inbreed.InbreedWarning, match="P is dam of S and is also used as a sire"):
+        assert inbreed.inbreeding(ped, allow_selfing=True).tolist() == [0.0, 0.5]
+    assert inbreed.check(ped).errors and not inbreed.check(ped, allow_selfing=True).errors
+
+
+def test_mate_warns_of_candidates_in_the_wrong_list_at_most_the_batch_limit():
+    # 25 dams each with one offspring by sire S: every dam is also named as a candidate sire.
+    dams = [f"D{k:02d}" for k in range(1, 26)]
+    ped = {"animal": ["S"] + dams + [f"O{k}" for k in range(1, 26)], "sire": [None] * 26 + ["S"] * 25,
+           "dam": [None] * 26 + dams}
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        table = inbreed.mate(ped, ["S"] + dams, ["D01", "S"])
+    shown = [str(w.message) for w in caught if issubclass(w.category, inbreed.InbreedWarning)]
+    assert len(table) == 52
+    wrong = [m for m in shown if m.startswith("sires: warning: candidate sire D") and m.endswith("never a sire")]
+    assert len(wrong) == 20
+    assert "sires: 5 more candidate sires that are dams not shown" in shown
+    assert "dams: warning: candidate dam S is a sire in the pedigree, never a dam" in shown
+    assert any("D01 is a candidate sire and a candidate dam" in m for m in shown)
+
+
+def test_threads_is_at_least_one():
+    ped = {"animal": ["A"], "sire": [None], "dam": [None]}
+    with pytest.raises(inbreed.UsageError, match="threads is at least 1"):
+        inbreed.inbreeding(ped, threads=0)
+    assert not inbreed.check(ped, threads=2).errors
 
 
 def test_ainverse_times_a_is_identity():

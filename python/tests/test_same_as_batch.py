@@ -78,29 +78,61 @@ def test_relationship_rows_and_pairs(batch, fixture_path, forms, tmp_path):
     assert digits17(got["a"]) == list(expected["a"]) and digits17(got["r"]) == list(expected["r"])
 
 
-def figure_text(values):
-    return ["" if np.isnan(v) else "inf" if np.isinf(v) else f"{v:.17f}" for v in values]
+def batch_stats(batch, path, folder):
+    """The batch command's tables of ``stats`` as pandas reads them, every field as text, by the
+    names pedigree_stats gives them."""
+    out, animals, kinship = folder / "stats.csv", folder / "animals.csv", folder / "kinship.csv"
+    batch("stats", path, "--born", "born", "--by", "herd", "--sex", "sex", "--animals", animals, "--mean-kinship",
+          kinship, "--partial", "1001,1005", "--replicates", 300, "--seed", 7, "--digits", 17, "-o", out, output=False)
+    files = {"cohorts": out, "reference": folder / "stats-origin.csv", "coancestry": folder / "stats-coancestry.csv",
+             "mean_kinship": kinship, "generation_intervals": folder / "stats-generation-intervals.csv",
+             "inbreeding_rate": folder / "stats-inbreeding-rate.csv", "animals": animals}
+    return {name: pd.read_csv(file, dtype=str, keep_default_na=False) for name, file in files.items()}
 
 
-def test_pedigree_stats(batch, fixture_path, forms, tmp_path):
-    animals = tmp_path / "animals.csv"
-    out = tmp_path / "stats.csv"
-    batch("stats", fixture_path("mixed.csv"), "--born", "born", "--by", "herd", "--animals", animals, "--digits", 17,
-          "-o", out, output=False)
-    cohorts = pd.read_csv(out, dtype=str, keep_default_na=False)
-    reference = pd.read_csv(tmp_path / "stats-origin.csv", dtype=str, keep_default_na=False)
-    per_animal = pd.read_csv(animals, dtype=str, keep_default_na=False).set_index("animal")
-    for form in ("none", "shuffled"):
-        got = inbreed.pedigree_stats(forms[form], born="born", by="herd")
-        assert list(got["cohorts"]["cohort"]) == list(cohorts["cohort"])
-        shared = cohorts.columns.intersection(got["cohorts"].columns).drop(["cohort", "animals", "delta_F_animals"])
-        assert len(shared) >= 10
-        for column in shared:
-            assert figure_text(got["cohorts"][column]) == list(cohorts[column]), column
-        assert figure_text(got["reference"][["fe", "fa"]].iloc[0]) == list(reference[["fe", "fa"]].iloc[0])
-        mine = got["animals"].set_index("animal").loc[per_animal.index]
-        for column in ("F", "equivalent_generations", "delta_F", "completeness_3"):
-            assert figure_text(mine[column]) == list(per_animal[column]), column
+def as_written(column):
+    """A column of pedigree_stats as the command writes it with --digits 17."""
+    if column.dtype == bool:
+        return ["yes" if v else "no" for v in column]
+    if column.dtype.kind in "iu":
+        return [str(v) for v in column]
+    if column.dtype.kind == "f":
+        return ["" if np.isnan(v) else "inf" if np.isinf(v) else f"{v:.17f}" for v in column]
+    return [str(v) for v in column]
+
+
+def test_pedigree_stats_gives_every_table_of_the_batch_command(batch, forms, tmp_path):
+    # The fixture with a sex column, for the four pathways of the generation intervals; the
+    # command reads the same rows as each form, the shuffled form from a file of its own, since
+    # the row order decides the animals sampled for coancestry and the gene drop's draws.
+    text = forms["text"].copy()
+    text["sex"] = ["M" if a in set(text["sire"]) else "F" if a in set(text["dam"]) else "" for a in text["id"]]
+    path, shuffled = tmp_path / "plain.csv", tmp_path / "shuffled.csv"
+    text.to_csv(path, index=False)
+    text.iloc[::-1].to_csv(shuffled, index=False)
+    (tmp_path / "plain").mkdir()
+    (tmp_path / "shuffled").mkdir()
+    expected = {"plain": batch_stats(batch, path, tmp_path / "plain"),
+                "shuffled": batch_stats(batch, shuffled, tmp_path / "shuffled")}
+    given = {"path": str(path), "numbers": pd.read_csv(path), "categories": text.astype("category"),
+             "none": text.replace({"": None}), "shuffled": pd.read_csv(shuffled, dtype=str, keep_default_na=False)}
+    for form, ped in given.items():
+        want = expected["shuffled" if form == "shuffled" else "plain"]
+        got = inbreed.pedigree_stats(ped, born="born", by="herd", sex="sex", partial=["1001", "1005"], replicates=300,
+                                     seed=7, threads=2)
+        assert list(got) == list(want), form
+        for name, table in want.items():
+            assert list(got[name].columns) == list(table.columns), (form, name)
+            for column in table.columns:
+                assert as_written(got[name][column]) == list(table[column]), (form, name, column)
+    assert {"sire_son", "dam_daughter"} <= set(expected["plain"]["generation_intervals"]["pathway"])
+    assert expected["plain"]["animals"]["F_new"].astype(float).sum() > 0
+
+
+def test_pedigree_stats_without_the_animals_table(forms):
+    got = inbreed.pedigree_stats(forms["text"], by="herd", animals=False)
+    assert list(got) == ["cohorts", "reference", "coancestry", "mean_kinship"]
+    assert list(got["cohorts"]["cohort"]) == ["herdA", "herdB", "unknown"]  # parents without a row: no herd
 
 
 def test_mate(batch, fixture_path, forms, tmp_path):

@@ -52,10 +52,19 @@
   path
 }
 
-.options <- function(p, threads = NULL, base_inbreeding = NULL, unknown = NULL) {
+# The reading options every function takes: threads, known inbreeding, the codes of unknown
+# parents (`unknown` adds to the usual ones, `unknown_only` replaces them) and selfing.
+.options <- function(p, threads = NULL, base_inbreeding = NULL, unknown = NULL, unknown_only = NULL,
+                     allow_selfing = FALSE) {
   options <- p$options
-  if (!is.null(threads)) options$threads <- as.integer(threads)
+  if (!is.null(threads)) {
+    if (length(threads) != 1L || is.na(threads) || threads < 1) stop("threads is a number of at least 1", call. = FALSE)
+    options$threads <- as.integer(threads)
+  }
   if (!is.null(unknown)) options$unknown <- as.character(unknown)
+  if (!is.null(unknown_only)) options$unknown_only <- as.character(unknown_only)
+  if (!isTRUE(allow_selfing) && !isFALSE(allow_selfing)) stop("allow_selfing is TRUE or FALSE", call. = FALSE)
+  options$allow_selfing <- allow_selfing
   if (!is.null(base_inbreeding)) options$base_inbreeding <- .file(base_inbreeding, "base")
   options
 }
@@ -72,15 +81,17 @@
   result
 }
 
-inbreeding <- function(ped, threads = NULL, base_inbreeding = NULL, columns = NULL, unknown = NULL) {
+inbreeding <- function(ped, threads = NULL, base_inbreeding = NULL, columns = NULL, unknown = NULL,
+                       unknown_only = NULL, allow_selfing = FALSE) {
   p <- .pedigree(ped, columns)
-  result <- .result(r_inbreeding(p$source, .options(p, threads, base_inbreeding, unknown)))
+  result <- .result(r_inbreeding(p$source, .options(p, threads, base_inbreeding, unknown, unknown_only, allow_selfing)))
   stats::setNames(result$F, result$names)
 }
 
-ainverse <- function(ped, base_inbreeding = NULL, threads = NULL, columns = NULL, unknown = NULL) {
+ainverse <- function(ped, base_inbreeding = NULL, threads = NULL, columns = NULL, unknown = NULL,
+                     unknown_only = NULL, allow_selfing = FALSE) {
   p <- .pedigree(ped, columns)
-  result <- .result(r_ainverse(p$source, .options(p, threads, base_inbreeding, unknown)))
+  result <- .result(r_ainverse(p$source, .options(p, threads, base_inbreeding, unknown, unknown_only, allow_selfing)))
   n <- length(result$names)
   matrix <- new("dsCMatrix", i = result$i, p = result$p, x = result$x, Dim = c(n, n),
                 Dimnames = list(result$names, result$names), uplo = "U")
@@ -93,10 +104,10 @@ ainverse <- function(ped, base_inbreeding = NULL, threads = NULL, columns = NULL
 }
 
 relationship <- function(ped, animals = NULL, pairs = NULL, threads = NULL, base_inbreeding = NULL, columns = NULL,
-                         unknown = NULL) {
+                         unknown = NULL, unknown_only = NULL, allow_selfing = FALSE) {
   if (is.null(animals) == is.null(pairs)) stop("name animals or give pairs, not both or neither", call. = FALSE)
   p <- .pedigree(ped, columns)
-  options <- .options(p, threads, base_inbreeding, unknown)
+  options <- .options(p, threads, base_inbreeding, unknown, unknown_only, allow_selfing)
   if (!is.null(animals)) return(.relationships(.result(r_relationship(p$source, options, as.character(animals)))))
   pairs <- as.data.frame(pairs, stringsAsFactors = FALSE)
   if (ncol(pairs) < 2L) stop("pairs has two columns: the animal and the other", call. = FALSE)
@@ -104,9 +115,10 @@ relationship <- function(ped, animals = NULL, pairs = NULL, threads = NULL, base
 }
 
 check <- function(ped, limit = 20, born = NULL, sex = NULL, sex_codes = NULL, max_interval = 30,
-                  base_inbreeding = NULL, columns = NULL, unknown = NULL) {
+                  base_inbreeding = NULL, columns = NULL, unknown = NULL, unknown_only = NULL, allow_selfing = FALSE,
+                  threads = NULL) {
   p <- .pedigree(ped, columns, list(born = born, sex = sex))
-  options <- .options(p, NULL, base_inbreeding, unknown)
+  options <- .options(p, threads, base_inbreeding, unknown, unknown_only, allow_selfing)
   options$limit <- as.numeric(limit)
   if (!is.null(sex_codes)) options$sex_codes <- as.character(sex_codes)
   result <- r_check(p$source, options, as.integer(max_interval))
@@ -122,28 +134,33 @@ check <- function(ped, limit = 20, born = NULL, sex = NULL, sex_codes = NULL, ma
        summary = result$summary, errors = result$errors)
 }
 
-pedigree_stats <- function(ped, born = NULL, by = NULL, reference = NULL, threads = NULL, base_inbreeding = NULL,
-                           columns = NULL, unknown = NULL) {
-  p <- .pedigree(ped, columns, list(born = born, by = by))
-  options <- .options(p, threads, base_inbreeding, unknown)
+pedigree_stats <- function(ped, born = NULL, by = NULL, reference = NULL, sex = NULL, sex_codes = NULL,
+                           animals = TRUE, replicates = 1000, seed = 1, partial = NULL, threads = NULL,
+                           base_inbreeding = NULL, columns = NULL, unknown = NULL, unknown_only = NULL,
+                           allow_selfing = FALSE) {
+  if (length(replicates) != 1L || is.na(replicates) || replicates < 1 || replicates > 1e8)
+    stop("replicates is a number from 1 to 100000000", call. = FALSE)
+  if (length(seed) != 1L || is.na(seed) || seed < 0 || seed != round(seed))
+    stop("seed is a whole number of at least 0", call. = FALSE)
+  p <- .pedigree(ped, columns, list(born = born, by = by, sex = sex))
+  options <- .options(p, threads, base_inbreeding, unknown, unknown_only, allow_selfing)
   if (!is.null(reference)) options$reference <- .file(reference, "reference")
+  if (!is.null(sex_codes)) options$sex_codes <- as.character(sex_codes)
+  options$animals <- isTRUE(animals)
+  options$replicates <- as.integer(replicates)
+  options$seed <- as.numeric(seed)
+  options$partial <- if (is.null(partial)) NULL else as.character(partial)
   result <- .result(r_stats(p$source, options))
-  completeness <- function(m) stats::setNames(as.data.frame(m), paste0("completeness_", seq_len(ncol(m))))
-  cohorts <- result$cohorts
-  animals <- result$animals
-  list(cohorts = cbind(as.data.frame(cohorts[names(cohorts) != "completeness"], stringsAsFactors = FALSE),
-                       completeness(cohorts$completeness)),
-       reference = as.data.frame(result$reference, stringsAsFactors = FALSE),
-       animals = cbind(as.data.frame(animals[names(animals) != "completeness"], stringsAsFactors = FALSE),
-                       completeness(animals$completeness)))
+  lapply(result$tables, function(columns) as.data.frame(columns, stringsAsFactors = FALSE, optional = TRUE))
 }
 
 mate <- function(ped, sires, dams, best = NULL, threads = NULL, base_inbreeding = NULL, columns = NULL,
-                 unknown = NULL) {
+                 unknown = NULL, unknown_only = NULL, allow_selfing = FALSE) {
   if (!is.null(best) && best < 1) stop("best is at least 1", call. = FALSE)
   p <- .pedigree(ped, columns)
-  result <- .result(r_mate(p$source, .options(p, threads, base_inbreeding, unknown), as.character(sires),
-                           as.character(dams), if (is.null(best)) 0 else as.numeric(best)))
+  result <- .result(r_mate(p$source, .options(p, threads, base_inbreeding, unknown, unknown_only, allow_selfing),
+                           as.character(sires), as.character(dams), if (is.null(best)) 0 else as.numeric(best)))
+  for (line in result$candidate_warnings) warning(line, call. = FALSE)
   table <- data.frame(sire = result$sire, dam = result$dam, F_offspring = result$F_offspring, stringsAsFactors = FALSE)
   attr(table, "mean_kinship") <- data.frame(sire = result$sires, mean_relationship = result$mean_relationship,
                                             mean_kinship = result$mean_relationship / 2, stringsAsFactors = FALSE)

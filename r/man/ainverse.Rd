@@ -3,12 +3,13 @@
 \title{The inverse of the additive relationship matrix}
 \description{A-inverse by Henderson's rules with inbreeding, straight from the pedigree, as the
   batch command \command{inbreed ainverse} computes it; A itself is never formed.}
-\usage{ainverse(ped, base_inbreeding = NULL, threads = NULL, columns = NULL, unknown = NULL)}
+\usage{ainverse(ped, base_inbreeding = NULL, threads = NULL, columns = NULL, unknown = NULL,
+         unknown_only = NULL, allow_selfing = FALSE)}
 \arguments{
   \item{ped}{a data frame or a file path; see \code{\link{inbreed-package}}.}
   \item{base_inbreeding}{known inbreeding of animals with an unknown parent, as for
     \code{\link{inbreeding}}.}
-  \item{threads, columns, unknown}{as for \code{\link{inbreeding}}.}
+  \item{threads, columns, unknown, unknown_only, allow_selfing}{as for \code{\link{inbreeding}}.}
 }
 \value{A symmetric sparse matrix (\code{Matrix::dsCMatrix}) with the animals' names as
   dimnames, in ancestry order (parents before offspring), and \code{attr(, "logdet")}, the log

@@ -16,7 +16,11 @@
   the first three; \code{columns = c("id", "father", "mother")} (names or numbers) chooses
   them. Columns may be character, factor, integer or numeric. Unknown parents are \code{NA},
   \code{""} and the codes \code{"0"}, \code{"NA"} and \code{"."}; \code{unknown = c("*", "-9")}
-  adds codes. A parent without a row of its own is a base animal (with a warning).
+  adds codes, and \code{unknown_only = "NA"} uses its codes alone (besides \code{NA} and
+  \code{""}), for a pedigree where \code{0} is an animal. An animal whose sire is its dam is an
+  error unless \code{allow_selfing = TRUE}. A parent without a row of its own is a base animal
+  (with a warning). \code{threads} sets the threads of every function (default: every core);
+  the numbers are the same on any number.
   Rows may come in any order: parents are sorted before their offspring.
 }
 \section{Errors, warnings and interrupts}{

@@ -5,12 +5,13 @@
   animals with every animal, or of listed pairs, as \command{inbreed relationship} computes
   them.}
 \usage{relationship(ped, animals = NULL, pairs = NULL, threads = NULL, base_inbreeding = NULL,
-             columns = NULL, unknown = NULL)}
+             columns = NULL, unknown = NULL, unknown_only = NULL, allow_selfing = FALSE)}
 \arguments{
   \item{ped}{a data frame or a file path; see \code{\link{inbreed-package}}.}
   \item{animals}{names of animals whose relationships with every animal are wanted.}
   \item{pairs}{instead: a data frame (or matrix) whose first two columns are pairs of animals.}
-  \item{threads, base_inbreeding, columns, unknown}{as for \code{\link{inbreeding}}.}
+  \item{threads, base_inbreeding, columns, unknown, unknown_only, allow_selfing}{as for
+    \code{\link{inbreeding}}.}
 }
 \value{A data frame with columns \code{animal}, \code{other}, \code{a} and \code{r}: for
   \code{animals}, each with every animal (those with a row in row order, then the parents

@@ -6,9 +6,11 @@
 #include <Rcpp.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "batch/Calculations.h"
 #include "batch/PedigreeText.h"
+#include "batch/ResultTables.h"
 
 using namespace inbreed;
 using batch::AnimalNumber;
@@ -63,6 +65,10 @@ api::Request MakeRequest(SEXP source, const Rcpp::List& options) {
   }
   if (options.containsElementNamed("unknown") && !Rf_isNull(options["unknown"]))
     pedigree.read.addedUnknownCodes = Rcpp::as<std::vector<std::string>>(options["unknown"]);
+  if (options.containsElementNamed("unknown_only") && !Rf_isNull(options["unknown_only"]))
+    pedigree.read.unknownCodes = Rcpp::as<std::vector<std::string>>(options["unknown_only"]);
+  if (options.containsElementNamed("allow_selfing"))
+    pedigree.read.allowSelfing = Rcpp::as<bool>(options["allow_selfing"]);
   pedigree.born = Option(options, "born");
   pedigree.sex = Option(options, "sex");
   pedigree.sexCodes = Option(options, "sex_codes");
@@ -105,6 +111,12 @@ Rcpp::CharacterVector AllNames(const batch::PedigreeTable& table) {
   return names;
 }
 
+Rcpp::CharacterVector Lines(const std::vector<std::string>& lines) {
+  Rcpp::CharacterVector shown(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) shown[i] = Text(lines[i]);
+  return shown;
+}
+
 struct Read {
   api::Request request;
   api::Pedigree pedigree;
@@ -113,13 +125,35 @@ struct Read {
     outcome = api::ReadPedigree(request, pedigree, refuseErrors);
   }
   Rcpp::CharacterVector Warnings() const {
-    const std::vector<std::string> lines =
-        api::FindingLines(pedigree.findings, pedigree.table.source, pedigree.table.lineWord);
-    Rcpp::CharacterVector shown(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) shown[i] = Text(lines[i]);
-    return shown;
+    return Lines(api::FindingLines(pedigree.findings, pedigree.table.source, pedigree.table.lineWord));
   }
 };
+
+// A result table as a named list of columns: numbers (undefined ones NA), whole numbers,
+// texts, logicals.
+Rcpp::List Columns(const api::ResultTable& table) {
+  Rcpp::List columns(table.columns.size());
+  Rcpp::CharacterVector names(table.columns.size());
+  for (std::size_t c = 0; c < table.columns.size(); ++c) {
+    const api::ResultColumn& column = table.columns[c];
+    names[c] = column.name;
+    using Kind = api::ResultColumn::Kind;
+    if (column.kind == Kind::Text) {
+      columns[c] = Lines(column.texts);
+    } else if (column.kind == Kind::Flag) {
+      Rcpp::LogicalVector flags(column.numbers.size());
+      for (std::size_t k = 0; k < flags.size(); ++k) flags[k] = column.numbers[k] != 0;
+      columns[c] = flags;
+    } else {
+      Rcpp::NumericVector numbers(column.numbers.begin(), column.numbers.end());
+      for (double& value : numbers)
+        if (std::isnan(value)) value = NA_REAL;
+      columns[c] = numbers;
+    }
+  }
+  columns.names() = names;
+  return columns;
+}
 
 Rcpp::List RelationshipList(const Read& read, const api::Relationships& result) {
   return Rcpp::List::create(
@@ -210,57 +244,19 @@ Rcpp::List r_check(SEXP source, Rcpp::List options, int maxInterval) {
 Rcpp::List r_stats(SEXP source, Rcpp::List options) {
   Read read(source, options);
   if (!read.outcome.IsDone()) return Failure(read.outcome);
-  const api::PopulationStats stats = api::Statistics(read.request, read.pedigree);
-  const batch::PopulationFigures& figures = stats.figures;
-  const std::size_t cohorts = figures.cohorts.size();
-  Rcpp::CharacterVector label(cohorts);
-  Rcpp::NumericVector animals(cohorts), meanF(cohorts), equivalent(cohorts), increase(cohorts), increaseAnimals(cohorts),
-      ne(cohorts), neError(cohorts);
-  Rcpp::NumericMatrix completeness(cohorts, batch::CompletenessGenerations);
-  for (std::size_t k = 0; k < cohorts; ++k) {
-    const batch::CohortFigures& f = figures.cohorts[k].figures;
-    label[k] = Text(figures.cohorts[k].label);
-    animals[k] = static_cast<double>(f.animals);
-    meanF[k] = f.meanInbreeding;
-    equivalent[k] = f.meanEquivalentGenerations;
-    increase[k] = f.meanIncrease;
-    increaseAnimals[k] = static_cast<double>(f.increaseAnimals);
-    ne[k] = f.effectiveSize;
-    neError[k] = f.effectiveSizeError;
-    for (int g = 0; g < batch::CompletenessGenerations; ++g) completeness(k, g) = f.meanCompleteness[g];
-  }
-  const batch::GeneOrigin& o = figures.origin;
-  const batch::PedigreeTable& table = read.pedigree.table;
-  const std::vector<AnimalNumber> all = table.AllAnimals();
-  const batch::PedigreeDepth& depth = figures.depth;
-  Rcpp::NumericVector f(all.size()), maximum(all.size()), complete(all.size()), equivalentOf(all.size()),
-      increaseOf(all.size());
-  Rcpp::NumericMatrix shares(all.size(), batch::CompletenessGenerations);
-  for (std::size_t k = 0; k < all.size(); ++k) {
-    const AnimalNumber a = all[k];
-    f[k] = stats.inbreeding[a];
-    maximum[k] = depth.maximumGenerations[a];
-    complete[k] = depth.completeGenerations[a];
-    equivalentOf[k] = depth.equivalentGenerations[a];
-    increaseOf[k] = batch::IndividualIncrease(stats.inbreeding[a], depth.equivalentGenerations[a]);
-    for (int g = 1; g <= batch::CompletenessGenerations; ++g) shares(k, g - 1) = depth.Completeness(a, g);
-  }
-  return Rcpp::List::create(
-      Rcpp::Named("cohorts") = Rcpp::List::create(
-          Rcpp::Named("cohort") = label, Rcpp::Named("animals") = animals, Rcpp::Named("mean_F") = meanF,
-          Rcpp::Named("mean_equivalent_generations") = equivalent, Rcpp::Named("mean_delta_F") = increase,
-          Rcpp::Named("delta_F_animals") = increaseAnimals, Rcpp::Named("Ne") = ne,
-          Rcpp::Named("Ne_standard_error") = neError, Rcpp::Named("completeness") = completeness),
-      Rcpp::Named("reference") = Rcpp::List::create(
-          Rcpp::Named("reference") = figures.reference, Rcpp::Named("reference_animals") = static_cast<double>(o.referenceAnimals),
-          Rcpp::Named("founders") = static_cast<double>(o.founders), Rcpp::Named("fe") = o.effectiveFounders,
-          Rcpp::Named("ancestors") = static_cast<double>(o.ancestors), Rcpp::Named("fa") = o.effectiveAncestors,
-          Rcpp::Named("genes_explained") = o.explained, Rcpp::Named("fa_complete") = o.ancestorsComplete),
-      Rcpp::Named("animals") = Rcpp::List::create(
-          Rcpp::Named("animal") = Names(table, all), Rcpp::Named("F") = f, Rcpp::Named("maximum_generations") = maximum,
-          Rcpp::Named("complete_generations") = complete, Rcpp::Named("equivalent_generations") = equivalentOf,
-          Rcpp::Named("delta_F") = increaseOf, Rcpp::Named("completeness") = shares),
-      Rcpp::Named("warnings") = read.Warnings());
+  api::StatisticsOptions wanted;
+  wanted.animals = Rcpp::as<bool>(options["animals"]);
+  wanted.replicates = Rcpp::as<std::uint32_t>(options["replicates"]);
+  wanted.seed = static_cast<std::uint64_t>(Rcpp::as<double>(options["seed"]));
+  if (options.containsElementNamed("partial") && !Rf_isNull(options["partial"]))
+    wanted.partial = Rcpp::as<std::vector<std::string>>(options["partial"]);
+  api::PopulationStats stats;
+  if (batch::Outcome done = api::Statistics(read.request, read.pedigree, wanted, stats); !done.IsDone())
+    return Failure(done);
+  Rcpp::List tables;
+  for (const api::ResultTable& table : api::StatisticsTables(stats, read.pedigree.table))
+    tables.push_back(Columns(table), table.name);
+  return Rcpp::List::create(Rcpp::Named("tables") = tables, Rcpp::Named("warnings") = read.Warnings());
 }
 
 // [[Rcpp::export]]
@@ -282,7 +278,8 @@ Rcpp::List r_mate(SEXP source, Rcpp::List options, std::vector<std::string> sire
                             Rcpp::Named("F_offspring") = Rcpp::wrap(result.offspringInbreeding),
                             Rcpp::Named("sires") = Names(table, result.sires),
                             Rcpp::Named("mean_relationship") = Rcpp::wrap(result.meanRelationship),
-                            Rcpp::Named("warnings") = read.Warnings());
+                            Rcpp::Named("warnings") = read.Warnings(),
+                            Rcpp::Named("candidate_warnings") = Lines(result.warnings));
 }
 
 // [[Rcpp::export]]

@@ -30,6 +30,62 @@ test_that("bad requests are refused with the batch reader's message", {
   expect_identical(suppressWarnings(inbreeding(ped, unknown = "*")), c(A = 0))
 })
 
+test_that("unknown adds codes of unknown parents, unknown_only replaces them", {
+  # 0 and X are the sire and dam of A and B, whose offspring C is inbred through both when
+  # both are animals, through one when the other is unknown, and not at all when neither is.
+  ped <- data.frame(animal = c("A", "B", "C"), sire = c("0", "0", "A"), dam = c("X", "X", "B"))
+  cases <- list(list(args = list(), F = 0.125, animals = 4L),
+                list(args = list(unknown_only = "NA"), F = 0.25, animals = 5L),
+                list(args = list(unknown = "X"), F = 0, animals = 3L),
+                list(args = list(unknown_only = c("X", "-9")), F = 0.125, animals = 4L))
+  for (case in cases) {
+    f <- suppressWarnings(do.call(inbreeding, c(list(ped), case$args)))
+    expect_identical(f[["C"]], case$F, info = deparse(case$args))
+    A <- suppressWarnings(do.call(ainverse, c(list(ped), case$args)))
+    expect_identical(nrow(A), case$animals, info = deparse(case$args))
+  }
+  # The codes also hold for a file, and for the other functions.
+  path <- tempfile(fileext = ".csv")
+  utils::write.csv(ped, path, row.names = FALSE)
+  expect_identical(suppressWarnings(inbreeding(path, unknown_only = "NA"))[["C"]], 0.25)
+  rel <- suppressWarnings(relationship(ped, "0", unknown_only = "NA"))
+  expect_identical(rel$a[rel$other == "C"], 0.5)
+})
+
+test_that("selfing is an error unless allow_selfing", {
+  ped <- data.frame(animal = c("P", "S"), sire = c(NA, "P"), dam = c(NA, "P"))
+  expect_error(inbreeding(ped), "row 2", class = "inbreed_pedigree_error")
+  expect_warning(f <- inbreeding(ped, allow_selfing = TRUE), "P is dam of S and is also used as a sire")
+  expect_identical(f, c(P = 0, S = 0.5))
+  expect_true(check(ped)$errors)
+  expect_false(check(ped, allow_selfing = TRUE)$errors)
+})
+
+test_that("mate warns of candidates in the wrong list, at most the batch limit of each kind", {
+  # 25 dams each with one offspring by sire S: every dam is also named as a candidate sire.
+  dams <- sprintf("D%02d", 1:25)
+  ped <- data.frame(animal = c("S", dams, paste0("O", 1:25)), sire = c(rep(NA, 26), rep("S", 25)),
+                    dam = c(rep(NA, 26), dams))
+  warned <- character()
+  table <- withCallingHandlers(mate(ped, c("S", dams), c("D01", "S")),
+                               warning = function(w) {
+                                 warned <<- c(warned, conditionMessage(w))
+                                 invokeRestart("muffleWarning")
+                               })
+  expect_identical(nrow(table), 52L)
+  expect_identical(sum(grepl("^sires: warning: candidate sire D[0-9]+ is a dam in the pedigree, never a sire$", warned)),
+                   20L)
+  expect_true("sires: 5 more candidate sires that are dams not shown" %in% warned)
+  expect_true("dams: warning: candidate dam S is a sire in the pedigree, never a dam" %in% warned)
+  expect_true(any(grepl("D01 is a candidate sire and a candidate dam", warned)))
+})
+
+test_that("threads is a number of at least 1", {
+  ped <- data.frame(animal = "A", sire = NA, dam = NA)
+  expect_error(inbreeding(ped, threads = 0), "threads is a number of at least 1")
+  expect_identical(check(ped, threads = 2)$errors, FALSE)
+})
+
 test_that("A-inverse times A is the identity on a 300-animal pedigree", {
   ped <- random_pedigree(300)
   A <- tabular(ped$animal, ped$sire, ped$dam)

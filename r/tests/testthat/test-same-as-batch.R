@@ -58,28 +58,63 @@ test_that("relationship rows and pairs are the batch command's", {
   expect_identical(digits17(got$r), expected$r)
 })
 
-test_that("pedigree_stats gives the batch command's tables", {
+# The batch command's tables of `stats` as read.csv reads them, every field as text, by the
+# names pedigree_stats gives them.
+batch_stats <- function(path) {
   out <- tempfile(fileext = ".csv")
   animals <- tempfile(fileext = ".csv")
-  batch("stats", fixture("mixed.csv"), "--born", "born", "--by", "herd", "--animals", animals, "--digits", "17",
-        "-o", out)
-  cohorts <- utils::read.csv(out, colClasses = "character", na.strings = character())
-  reference <- utils::read.csv(sub("[.]csv$", "-origin.csv", out), colClasses = "character")
-  per_animal <- utils::read.csv(animals, colClasses = "character", na.strings = character())
-  text <- function(x) ifelse(is.na(x), "", ifelse(is.infinite(x), "inf", digits17(x)))
-  for (form in c("text", "shuffled")) {
-    got <- suppressWarnings(pedigree_stats(forms()[[form]], born = "born", by = "herd"))
-    expect_identical(got$cohorts$cohort, cohorts$cohort)
-    shared <- setdiff(intersect(names(cohorts), names(got$cohorts)), c("cohort", "animals", "delta_F_animals"))
-    expect_gte(length(shared), 10)
-    for (column in shared)
-      expect_identical(text(got$cohorts[[column]]), cohorts[[column]], info = column)
-    expect_identical(text(got$reference$fe), reference$fe)
-    expect_identical(text(got$reference$fa), reference$fa)
-    ordered <- got$animals[match(per_animal$animal, got$animals$animal), ]
-    for (column in c("F", "equivalent_generations", "delta_F", "completeness_3"))
-      expect_identical(text(ordered[[column]]), per_animal[[column]], info = column)
+  kinship <- tempfile(fileext = ".csv")
+  batch("stats", path, "--born", "born", "--by", "herd", "--sex", "sex", "--animals", animals, "--mean-kinship",
+        kinship, "--partial", "1001,1005", "--replicates", "300", "--seed", "7", "--digits", "17", "-o", out)
+  beside <- function(suffix) sub("[.]csv$", paste0("-", suffix, ".csv"), out)
+  files <- list(cohorts = out, reference = beside("origin"), coancestry = beside("coancestry"),
+                mean_kinship = kinship, generation_intervals = beside("generation-intervals"),
+                inbreeding_rate = beside("inbreeding-rate"), animals = animals)
+  lapply(files, utils::read.csv, colClasses = "character", na.strings = character(), check.names = FALSE)
+}
+
+# A column of pedigree_stats as the command writes it with --digits 17.
+as_written <- function(x, written) {
+  if (is.logical(x)) return(ifelse(x, "yes", "no"))
+  if (!is.numeric(x)) return(as.character(x))
+  whole <- grepl("^[0-9]+$", written) & !is.na(x) & x == round(x)
+  ifelse(whole, sprintf("%.0f", x), ifelse(is.na(x), "", ifelse(is.infinite(x), "inf", digits17(x))))
+}
+
+test_that("pedigree_stats gives every table of the batch command", {
+  # The fixture with a sex column, for the four pathways of the generation intervals; the
+  # command reads the same rows as each form, the shuffled form from a file of its own, since
+  # the row order decides the animals sampled for coancestry and the gene drop's draws.
+  ped <- forms()$text
+  ped$sex <- ifelse(ped$id %in% ped$sire, "M", ifelse(ped$id %in% ped$dam, "F", ""))
+  path <- tempfile(fileext = ".csv")
+  shuffled <- tempfile(fileext = ".csv")
+  utils::write.csv(ped, path, row.names = FALSE)
+  utils::write.csv(ped[rev(seq_len(nrow(ped))), ], shuffled, row.names = FALSE)
+  text <- utils::read.csv(path, colClasses = "character", na.strings = character())
+  given <- list(path = path, numbers = utils::read.csv(path), factors = as.data.frame(lapply(text, factor)),
+                shuffled = utils::read.csv(shuffled, colClasses = "character", na.strings = character()))
+  expected <- list(plain = batch_stats(path), shuffled = batch_stats(shuffled))
+  for (form in names(given)) {
+    want <- expected[[if (form == "shuffled") "shuffled" else "plain"]]
+    got <- suppressWarnings(pedigree_stats(given[[form]], born = "born", by = "herd", sex = "sex",
+                                           partial = c("1001", "1005"), replicates = 300, seed = 7, threads = 2))
+    expect_identical(names(got), names(want), info = form)
+    for (table in names(want)) {
+      expect_identical(names(got[[table]]), names(want[[table]]), info = paste(form, table))
+      for (column in names(want[[table]]))
+        expect_identical(as_written(got[[table]][[column]], want[[table]][[column]]), want[[table]][[column]],
+                         info = paste(form, table, column))
+    }
   }
+  expect_true(all(c("sire_son", "dam_daughter") %in% expected$plain$generation_intervals$pathway))
+  expect_gt(sum(as.numeric(expected$plain$animals$F_new)), 0)
+})
+
+test_that("pedigree_stats without the animals' table leaves out that table and its gene drop", {
+  got <- suppressWarnings(pedigree_stats(forms()$text, by = "herd", animals = FALSE))
+  expect_identical(names(got), c("cohorts", "reference", "coancestry", "mean_kinship"))
+  expect_identical(got$cohorts$cohort, c("herdA", "herdB", "unknown"))  # parents without a row: no herd
 })
 
 test_that("mate gives the batch command's best sires for each dam", {

@@ -24,13 +24,13 @@ namespace {
 // The engine's settings, with the checkpoint asked between batches of sires too. What it
 // throws there is kept until the engine has stopped its threads, and thrown again by Rethrow.
 struct Stopping {
-  Stopping(const Request& request, const Pedigree& pedigree) : request(request), pool(pedigree.pool.get()) {}
+  explicit Stopping(const Work& work) : work(work) {}
   batch::InbreedingSettings Settings() {
-    batch::InbreedingSettings settings{.pool = pool, .progress = Progress(request)};
-    if (request.checkpoint)
+    batch::InbreedingSettings settings{.pool = &work.pool, .progress = work.progress};
+    if (work.checkpoint)
       settings.stop = [this] {
         try {
-          request.checkpoint();
+          work.checkpoint();
           return false;
         } catch (...) {
           thrown = std::current_exception();
@@ -42,10 +42,13 @@ struct Stopping {
   void Rethrow() const {
     if (thrown) std::rethrow_exception(thrown);
   }
-  const Request& request;
-  batch::WorkerPool* pool;
+  const Work& work;
   std::exception_ptr thrown;
 };
+
+Work WorkOf(const Request& request, const Pedigree& pedigree) {
+  return {.pool = *pedigree.pool, .progress = Progress(request), .checkpoint = request.checkpoint};
+}
 
 // The numbers of `names`, or a refusal naming the first that is no animal of the pedigree.
 Outcome Look(const batch::NameIndex& index, const batch::PedigreeTable& table, const std::vector<std::string>& names,
@@ -68,20 +71,39 @@ std::vector<AnimalNumber> Once(std::vector<AnimalNumber> animals, AnimalNumber c
 
 }  // namespace
 
-std::vector<double> Inbreeding(const Request& request, const Pedigree& pedigree) {
-  assert(pedigree.sorted);
-  Stopping stopping(request, pedigree);
-  std::vector<double> inbreeding = batch::ComputeInbreeding(pedigree.table.parents, pedigree.known, stopping.Settings());
+std::vector<double> ComputeInbreeding(const batch::SortedPedigree& pedigree, std::vector<double> known,
+                                      const Work& work, const std::vector<AnimalNumber>* of) {
+  Stopping stopping(work);
+  std::vector<double> inbreeding =
+      of != nullptr ? batch::ComputeInbreedingOfAncestors(pedigree, known, *of, stopping.Settings())
+                    : batch::ComputeInbreeding(pedigree, std::move(known), stopping.Settings());
   stopping.Rethrow();
   return inbreeding;
 }
 
-Outcome AInverseMatrix(const Request& request, const Pedigree& pedigree, SparseInverse& inverse) {
-  const std::vector<double> inbreeding = Inbreeding(request, pedigree);
-  const batch::PedigreeTable& table = pedigree.table;
-  const batch::AInverse matrix(table.parents, inbreeding);
-  if (const AnimalNumber animal = matrix.FirstWithoutVariance(); animal != batch::UnknownParent)
+std::vector<double> Inbreeding(const Request& request, const Pedigree& pedigree) {
+  assert(pedigree.sorted);
+  return ComputeInbreeding(pedigree.table.parents, pedigree.known, WorkOf(request, pedigree));
+}
+
+Outcome CheckInvertible(const batch::AInverse& inverse, const batch::PedigreeTable& table) {
+  if (const AnimalNumber animal = inverse.FirstWithoutVariance(); animal != batch::UnknownParent)
     return Outcome::PedigreeError(batch::SingularMessage(table.name[animal]));
+  return Outcome::Done();
+}
+
+Outcome MakeAInverse(const batch::PedigreeTable& table, const std::vector<double>& inbreeding,
+                     std::unique_ptr<batch::AInverse>& inverse) {
+  inverse = std::make_unique<batch::AInverse>(table.parents, inbreeding);
+  return CheckInvertible(*inverse, table);
+}
+
+Outcome AInverseMatrix(const Request& request, const Pedigree& pedigree, SparseInverse& inverse) {
+  const batch::PedigreeTable& table = pedigree.table;
+  std::unique_ptr<batch::AInverse> made;
+  if (Outcome invertible = MakeAInverse(table, Inbreeding(request, pedigree), made); !invertible.IsDone())
+    return invertible;
+  const batch::AInverse& matrix = *made;
   const std::uint64_t entries = matrix.LowerTriangleEntries();
   inverse.columnStart.assign(1, 0);
   inverse.columnStart.reserve(table.Count() + 1);
@@ -143,10 +165,8 @@ Outcome RelationshipPairs(const Request& request, const Pedigree& pedigree, cons
     pairs[i] = {result.animal[i], result.other[i]};
     animals.insert(animals.end(), {result.animal[i], result.other[i]});
   }
-  Stopping stopping(request, pedigree);
   const std::vector<double> inbreeding =
-      batch::ComputeInbreedingOfAncestors(table.parents, pedigree.known, animals, stopping.Settings());
-  stopping.Rethrow();
+      ComputeInbreeding(table.parents, pedigree.known, WorkOf(request, pedigree), &animals);
   result.additive = batch::PairRelationships(table.parents, inbreeding, pairs, *pedigree.pool, Progress(request));
   for (std::size_t i = 0; i < pairs.size(); ++i)
     result.coefficient.push_back(batch::CoefficientOfRelationship(result.additive[i], inbreeding[pairs[i].animal],
@@ -188,15 +208,6 @@ CheckReport Check(const Request& request, const Pedigree& pedigree, int maxInter
   return report;
 }
 
-PopulationStats Statistics(const Request& request, const Pedigree& pedigree) {
-  PopulationStats stats;
-  stats.inbreeding = Inbreeding(request, pedigree);
-  const batch::PopulationInput& input = pedigree.population;
-  stats.figures = batch::ComputePopulationFigures(pedigree.table.parents, stats.inbreeding, input.cohortOf,
-                                                  input.reference, input.referenceName);
-  return stats;
-}
-
 Outcome Mate(const Request& request, const Pedigree& pedigree, const std::vector<std::string>& sires,
              const std::vector<std::string>& dams, std::size_t best, Matings& result) {
   const batch::PedigreeTable& table = pedigree.table;
@@ -229,7 +240,46 @@ Outcome Mate(const Request& request, const Pedigree& pedigree, const std::vector
       for (const auto& [a, s] : chosen[d]) add(s, d, a);
   }
   for (const double total : sum) result.meanRelationship.push_back(total / static_cast<double>(result.dams.size()));
+  result.warnings = CandidateWarnings(table, result.sires, result.dams, "sires", "dams", request.messagesPerProblem);
   return Outcome::Done();
+}
+
+std::vector<std::string> CandidateWarnings(const batch::PedigreeTable& table, const std::vector<AnimalNumber>& sires,
+                                           const std::vector<AnimalNumber>& dams, std::string_view sireSource,
+                                           std::string_view damSource, std::size_t limit) {
+  enum : std::uint8_t { Sire = 1, Dam = 2 };
+  std::vector<std::uint8_t> role(static_cast<std::size_t>(table.Count()) + 1, 0);
+  for (AnimalNumber a = 1; a <= table.Count(); ++a) {
+    role[table.parents.sire[a]] |= Sire;
+    role[table.parents.dam[a]] |= Dam;
+  }
+  std::vector<std::uint8_t> listed(role.size(), 0);
+  for (AnimalNumber s : sires) listed[s] |= Sire;
+  for (AnimalNumber d : dams) listed[d] |= Dam;
+
+  std::vector<std::string> lines;
+  const auto warn = [&](std::string_view source, std::size_t& count, const std::string& message) {
+    if (++count <= limit || limit == 0) lines.push_back(batch::Escaped(source) + ": warning: " + message);
+  };
+  const auto rest = [&](std::string_view source, std::size_t count, const char* what) {
+    if (limit != 0 && count > limit)
+      lines.push_back(batch::Escaped(source) + ": " + std::to_string(count - limit) + " more " + what + " not shown");
+  };
+  std::size_t sireDams = 0, damSires = 0, both = 0;
+  for (AnimalNumber s : sires) {
+    if (role[s] == Dam)
+      warn(sireSource, sireDams, "candidate sire " + batch::Escaped(table.name[s]) + " is a dam in the pedigree, never a sire");
+    if (listed[s] == (Sire | Dam))
+      warn(sireSource, both,
+           batch::Escaped(table.name[s]) + " is a candidate sire and a candidate dam: its pair with itself is a selfing");
+  }
+  rest(sireSource, sireDams, "candidate sires that are dams");
+  rest(sireSource, both, "animals on both lists");
+  for (AnimalNumber d : dams)
+    if (role[d] == Sire)
+      warn(damSource, damSires, "candidate dam " + batch::Escaped(table.name[d]) + " is a sire in the pedigree, never a dam");
+  rest(damSource, damSires, "candidate dams that are sires");
+  return lines;
 }
 
 }  // namespace inbreed::api

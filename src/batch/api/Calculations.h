@@ -4,17 +4,39 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "batch/Pedigree.h"
-#include "batch/engine/PopulationFigures.h"
+#include "batch/engine/AInverse.h"
 
 namespace inbreed::api {
 
-// Every animal's inbreeding (n + 1 entries, by the table's numbers), with the known inbreeding
-// of the request's file.
+// What a calculation runs on: the job's threads, what it tells of its progress (the share
+// done, on the calling thread) and the checkpoint, which may throw to stop it.
+struct Work {
+  batch::WorkerPool& pool;
+  std::function<void(double)> progress;
+  Checkpoint checkpoint;
+};
+
+// Every animal's inbreeding (n + 1 entries, by the table's numbers) from the known inbreeding
+// `known` (n + 1 entries, 0 where nothing is known); when `of` is given, only theirs and their
+// ancestors' (every other entry 0). The batch commands and the bindings both compute F here.
+std::vector<double> ComputeInbreeding(const batch::SortedPedigree& pedigree, std::vector<double> known,
+                                      const Work& work, const std::vector<AnimalNumber>* of = nullptr);
+
+// Every animal's inbreeding, with the known inbreeding of the request's file.
 std::vector<double> Inbreeding(const Request& request, const Pedigree& pedigree);
+
+// A-inverse from every animal's inbreeding, or a refusal (a pedigree error naming the first
+// animal whose parents are both fully inbred) when A has no inverse. The inverse keeps a
+// reference to `table`'s parents.
+Outcome MakeAInverse(const batch::PedigreeTable& table, const std::vector<double>& inbreeding,
+                     std::unique_ptr<batch::AInverse>& inverse);
+// The same refusal for an inverse made otherwise (the animals' part of one with groups).
+Outcome CheckInvertible(const batch::AInverse& inverse, const batch::PedigreeTable& table);
 
 // A-inverse as compressed sparse columns of its upper triangle (0-based): column j holds
 // row j of the lower triangle, the rows of the animal's parents and older mates, increasing,
@@ -60,13 +82,6 @@ struct CheckReport {
 // Needs a pedigree read without refusing errors; `maxInterval` as --max-interval.
 CheckReport Check(const Request& request, const Pedigree& pedigree, int maxInterval = 30);
 
-// What `inbreed stats` writes, and each animal's F for the table of --animals.
-struct PopulationStats {
-  std::vector<double> inbreeding;
-  batch::PopulationFigures figures;
-};
-PopulationStats Statistics(const Request& request, const Pedigree& pedigree);
-
 // What `inbreed mate` writes: each pair with the offspring's expected F (every pair, group by
 // group of the smaller list, or with `best` the best sires of each dam, lowest first), and
 // each sire's mean relationship with the dams.
@@ -75,9 +90,18 @@ struct Matings {
   std::vector<std::uint32_t> sire, dam;   // of each pair: indices into `sires` and `dams`
   std::vector<double> offspringInbreeding;
   std::vector<double> meanRelationship;   // of each candidate sire
+  std::vector<std::string> warnings;      // CandidateWarnings of the lists "sires" and "dams"
 };
 // Names that are no animal of the pedigree are refused (a pedigree error naming them).
 Outcome Mate(const Request& request, const Pedigree& pedigree, const std::vector<std::string>& sires,
              const std::vector<std::string>& dams, std::size_t best, Matings& result);
+
+// Warnings for what is most likely a slip in the candidate lists, a line each: a candidate
+// sire that the pedigree knows only as a dam, a candidate dam known only as a sire, and an
+// animal on both lists (whose pair with itself is a selfing), at most `limit` of each kind (0:
+// all) and a line counting the rest; `sireSource` and `damSource` name the lists.
+std::vector<std::string> CandidateWarnings(const batch::PedigreeTable& table, const std::vector<AnimalNumber>& sires,
+                                           const std::vector<AnimalNumber>& dams, std::string_view sireSource,
+                                           std::string_view damSource, std::size_t limit);
 
 }  // namespace inbreed::api

@@ -10,6 +10,7 @@
 #include "batch/BatchCommands.h"
 #include "batch/BlockFormatting.h"
 #include "batch/BlockWriter.h"
+#include "batch/Calculations.h"
 #include "batch/ParentGroupReading.h"
 #include "batch/PedigreeJob.h"
 #include "batch/Progress.h"
@@ -126,15 +127,6 @@ void WriteMatrix(const AInverseOptions& options, const std::string& codesName, c
       [&out](const std::string& block) { return WriteBlock(out, block); }, progress);
 }
 
-// Parents that are both fully inbred (F = 1, given, or reached within the precision of a double
-// after some fifty generations of selfing) pass on all their genes: the offspring's Mendelian
-// sampling variance is 0, A is singular and has no inverse.
-Outcome CheckInvertible(const AInverse& inverse, const PedigreeTable& table) {
-  if (const AnimalNumber animal = inverse.FirstWithoutVariance(); animal != UnknownParent)
-    return Outcome::PedigreeError(SingularMessage(table.name[animal]));
-  return Outcome::Done();
-}
-
 // The rows of A-inverse over the animals' numbers, or of the augmented matrix over the codes of
 // animals and groups, as `inverse` makes them (which must outlive the rows).
 InverseRows AnimalRows(const AInverse& inverse, const PedigreeTable& table) {
@@ -197,15 +189,20 @@ Outcome RunAInverse(AInverseOptions& options) {
   if (!codesName.empty()) steps.sideOutputs = {codesName};
   steps.write = [&options, codesName, logDeterminant, groups](PedigreeRun& run) {
     const PedigreeTable& table = run.table;
+    // Parents that are both fully inbred (F = 1, given, or reached within the precision of a
+    // double after some fifty generations of selfing) pass on all their genes: the offspring's
+    // Mendelian sampling variance is 0, A is singular and has no inverse.
     std::unique_ptr<AInverse> alone;
     std::unique_ptr<GroupedAInverse> grouped;
-    if (options.groups.Given())
+    Outcome invertible;
+    if (options.groups.Given()) {
       grouped = std::make_unique<GroupedAInverse>(table.parents, run.inbreeding, groups->groups, options.groupsFirst);
-    else
-      alone = std::make_unique<AInverse>(table.parents, run.inbreeding);
+      invertible = api::CheckInvertible(grouped->Animals(), table);
+    } else {
+      invertible = api::MakeAInverse(table, run.inbreeding, alone);
+    }
     run.inbreeding = {};  // the inverse keeps what it needs of it
-    if (Outcome invertible = CheckInvertible(grouped ? grouped->Animals() : *alone, table); !invertible.IsDone())
-      return invertible;
+    if (!invertible.IsDone()) return invertible;
     const InverseRows rows = grouped ? GroupedRows(*grouped, table, *groups) : AnimalRows(*alone, table);
     if (!codesName.empty()) WriteCodes(rows, run.side.front(), run.pool, run.progress);
     WriteMatrix(options, codesName, rows, run.output, run.pool, run.progress);

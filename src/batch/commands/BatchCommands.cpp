@@ -52,7 +52,8 @@ constexpr std::array Commands = {
                  "Writes figures by cohort (mean F, equivalent generations, increase in inbreeding, Ne) and fe and "
                  "fa of a reference population",
                  "inbreed stats herd.csv --born born -o herd-stats.csv", SetUpStats},
-    BatchCommand{"mate", "Writes sire,dam,F_offspring: the inbreeding expected of the offspring of candidate matings",
+    BatchCommand{"mate", "Writes sire,dam,F_offspring: the inbreeding expected of the offspring of candidate matings; "
+                 "--draw SIRE,DAM draws one",
                  "inbreed mate herd.csv --sires sires.txt --dams dams.txt --best 3", SetUpMate},
     BatchCommand{"report", "Writes an HTML page of the pedigree's check, inbreeding, Ne and completeness by cohort",
                  "inbreed report herd.csv --born born --sex sex -o herd.html", SetUpReport},

@@ -2,11 +2,10 @@
 // same figures.
 #include "batch/DiversityTables.h"
 
-#include <algorithm>
 #include <cmath>
-#include <functional>
 
 #include "batch/JsonText.h"
+#include "batch/PopulationStatistics.h"
 
 namespace inbreed::batch {
 
@@ -32,34 +31,47 @@ std::string CohortDiversityJson(const CohortRow& row, int digits) {
          ", \"Ne_coancestry_standard_error\": " + JsonNumber(row.increase.effectiveSizeError, digits);
 }
 
-namespace {
-
-// Calls visit(x, y, value) for each pair of cohorts x <= y whose coancestry is known.
-void ForCohortPairs(const PopulationFigures& figures,
-                    const std::function<void(std::size_t, std::size_t, double)>& visit) {
-  const Coancestry& c = figures.coancestry;
-  if (c.betweenCohorts.empty()) return;
-  for (std::size_t x = 0; x < c.cohorts; ++x)
-    for (std::size_t y = x; y < c.cohorts; ++y) visit(x, y, c.betweenCohorts[x * c.cohorts + y]);
+void WriteCohorts(CsvWriter& out, const PopulationFigures& figures) {
+  out.Line({"cohort", "animals", "mean_F", "mean_equivalent_generations", "mean_delta_F", "delta_F_animals", "Ne",
+            "Ne_standard_error", "completeness_1", "completeness_2", "completeness_3", "completeness_4",
+            "completeness_5", "sires", "dams", "mean_delta_C", "delta_C_pairs", "Ne_coancestry",
+            "Ne_coancestry_standard_error"});
+  for (const CohortRow& row : figures.cohorts) {
+    const CohortFigures& f = row.figures;
+    out.Field(row.label);
+    out.Field(std::to_string(f.animals));
+    WriteFigure(out, f.meanInbreeding);
+    WriteFigure(out, f.meanEquivalentGenerations);
+    WriteFigure(out, f.meanIncrease);
+    out.Field(std::to_string(f.increaseAnimals));
+    WriteFigure(out, f.effectiveSize);
+    WriteFigure(out, f.effectiveSizeError);
+    for (double share : f.meanCompleteness) WriteFigure(out, share);
+    WriteCohortDiversity(out, row);
+    out.EndLine();
+  }
 }
 
-// Calls visit(cohort label, pathway, interval) for each cohort, then "all", and each pathway
-// with pairs.
-void ForIntervals(const PopulationFigures& figures, bool withSexes,
-                  const std::function<void(const std::string&, std::size_t, const Interval&)>& visit) {
-  auto rows = [&](const std::string& label, const CohortParents& parents) {
-    for (std::size_t p = 0; p < Pathways; ++p)
-      if ((withSexes || p >= SireOffspring) && parents.intervals[p].pairs > 0) visit(label, p, parents.intervals[p]);
-  };
-  for (const CohortRow& row : figures.cohorts) rows(row.label, row.parents);
-  rows("all", figures.allParents);
+void WriteOrigin(CsvWriter& out, const PopulationFigures& figures) {
+  const GeneOrigin& o = figures.origin;
+  out.Line({"reference", "reference_animals", "founders", "fe", "ancestors", "fa", "genes_explained", "fa_complete",
+            "mean_coancestry", "fg"});
+  out.Field(figures.reference);
+  out.Field(std::to_string(o.referenceAnimals));
+  out.Field(std::to_string(o.founders));
+  WriteFigure(out, o.effectiveFounders);
+  out.Field(std::to_string(o.ancestors));
+  WriteFigure(out, o.effectiveAncestors);
+  WriteFigure(out, o.explained);
+  out.Field(o.ancestorsComplete ? "yes" : "no");
+  WriteFigure(out, figures.coancestry.referenceCoancestry);
+  WriteFigure(out, figures.coancestry.founderGenomeEquivalents);
+  out.EndLine();
 }
-
-}  // namespace
 
 void WriteCoancestry(CsvWriter& out, const PopulationFigures& figures) {
   out.Line({"cohort", "other_cohort", "mean_coancestry"});
-  ForCohortPairs(figures, [&](std::size_t x, std::size_t y, double value) {
+  api::ForCohortPairs(figures, [&](std::size_t x, std::size_t y, double value) {
     out.Field(figures.cohorts[x].label);
     out.Field(figures.cohorts[y].label);
     WriteFigure(out, value);
@@ -69,10 +81,8 @@ void WriteCoancestry(CsvWriter& out, const PopulationFigures& figures) {
 
 void WriteMeanKinship(CsvWriter& out, const PedigreeTable& table, const PopulationFigures& figures) {
   const std::vector<double>& kinship = figures.coancestry.meanKinship;
-  std::vector<AnimalNumber> animals = table.AllAnimals();
-  std::stable_sort(animals.begin(), animals.end(), [&](AnimalNumber x, AnimalNumber y) { return kinship[x] < kinship[y]; });
   out.Line({"animal", "mean_kinship"});
-  for (AnimalNumber a : animals) {
+  for (AnimalNumber a : api::MeanKinshipOrder(table, figures)) {
     if (out.Stopped()) break;
     out.Field(table.name[a]);
     WriteFigure(out, kinship[a]);
@@ -82,7 +92,7 @@ void WriteMeanKinship(CsvWriter& out, const PedigreeTable& table, const Populati
 
 void WriteGenerationIntervals(CsvWriter& out, const PopulationFigures& figures, bool withSexes) {
   out.Line({"cohort", "pathway", "pairs", "interval", "standard_deviation"});
-  ForIntervals(figures, withSexes, [&](const std::string& label, std::size_t pathway, const Interval& interval) {
+  api::ForIntervals(figures, withSexes, [&](const std::string& label, std::size_t pathway, const Interval& interval) {
     out.Field(label);
     out.Field(PathwayNames[pathway]);
     out.Field(std::to_string(interval.pairs));
@@ -106,7 +116,7 @@ void WriteInbreedingRate(CsvWriter& out, const PopulationFigures& figures) {
 std::string DiversityJson(const PopulationFigures& figures, bool withBirthYears, bool withSexes, int digits) {
   std::string json = ",\n  \"coancestry\": [";
   const char* separator = "\n";
-  ForCohortPairs(figures, [&](std::size_t x, std::size_t y, double value) {
+  api::ForCohortPairs(figures, [&](std::size_t x, std::size_t y, double value) {
     json += separator;
     separator = ",\n";
     json += "    {\"cohort\": " + JsonText(figures.cohorts[x].label) + ", \"other_cohort\": " +
@@ -116,7 +126,7 @@ std::string DiversityJson(const PopulationFigures& figures, bool withBirthYears,
   if (!withBirthYears) return json;
   json += ",\n  \"generation_intervals\": [";
   separator = "\n";
-  ForIntervals(figures, withSexes, [&](const std::string& label, std::size_t pathway, const Interval& interval) {
+  api::ForIntervals(figures, withSexes, [&](const std::string& label, std::size_t pathway, const Interval& interval) {
     json += separator;
     separator = ",\n";
     json += "    {\"cohort\": " + JsonText(label) + ", \"pathway\": \"" + PathwayNames[pathway] +

@@ -1,7 +1,7 @@
-// The tables of `stats` about diversity beyond the cohorts' inbreeding: the coancestry within
-// and between cohorts, each animal's mean kinship, the generation intervals and the rate of
-// inbreeding, each as CSV and as its part of the JSON object, and the columns they add to
-// the table of cohorts.
+// The tables of `stats` (which `report` offers for download too): the cohorts, the reference
+// population, the coancestry within and between cohorts, each animal's mean kinship, the
+// generation intervals and the rate of inbreeding, each as CSV and the diversity tables as
+// their part of the JSON object.
 #pragma once
 
 #include <string>
@@ -19,6 +19,10 @@ void WriteFigure(CsvWriter& out, double value);
 // (sires, dams, mean_delta_C, delta_C_pairs, Ne_coancestry, Ne_coancestry_standard_error).
 void WriteCohortDiversity(CsvWriter& out, const CohortRow& row);
 std::string CohortDiversityJson(const CohortRow& row, int digits);  // starts with ", "
+
+// The main table of `stats`, one line a cohort, and the reference population's figures.
+void WriteCohorts(CsvWriter& out, const PopulationFigures& figures);
+void WriteOrigin(CsvWriter& out, const PopulationFigures& figures);
 
 void WriteCoancestry(CsvWriter& out, const PopulationFigures& figures);
 // Every animal's mean kinship with the reference population, lowest first (the order in which

@@ -3,15 +3,18 @@
 // values for each dam; and each sire's mean relationship with the dams.
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <optional>
 
 #include "batch/AnimalList.h"
+#include "batch/AnimalTraits.h"
 #include "batch/BatchCommands.h"
+#include "batch/Calculations.h"
+#include "batch/DrawingFile.h"
 #include "batch/JsonText.h"
 #include "batch/PedigreeJob.h"
+#include "batch/SvgCharts.h"
 #include "batch/TableFiles.h"
 #include "batch/engine/Matings.h"
 #include "batch/Progress.h"
@@ -27,6 +30,8 @@ struct MateOptions {
   bool meanKinship = false;
   std::string meanKinshipFile;  // empty: named after -o
   std::string format = "csv";
+  std::string draw;  // SIRE,DAM: draw that mating's offspring instead of writing the table
+  int generations = 4;
 };
 
 // The matings as CSV lines, or as the objects of a JSON list, which the mean kinship of the
@@ -92,44 +97,6 @@ struct Candidates {
   std::vector<AnimalNumber> sires, dams;
 };
 
-// Warnings for what is most likely a slip in the lists: a candidate sire that the pedigree
-// knows only as a dam, a candidate dam known only as a sire, and an animal on both lists
-// (whose pair with itself is a selfing). The calculation goes on as asked.
-std::string CandidateWarnings(const PedigreeTable& table, const MateOptions& job, const Candidates& c) {
-  enum : std::uint8_t { Sire = 1, Dam = 2 };
-  std::vector<std::uint8_t> role(static_cast<std::size_t>(table.Count()) + 1, 0);
-  for (AnimalNumber a = 1; a <= table.Count(); ++a) {
-    role[table.parents.sire[a]] |= Sire;
-    role[table.parents.dam[a]] |= Dam;
-  }
-  std::vector<std::uint8_t> listed(role.size(), 0);
-  for (AnimalNumber s : c.sires) listed[s] |= Sire;
-  for (AnimalNumber d : c.dams) listed[d] |= Dam;
-
-  std::string text;
-  const auto warn = [&](const std::string& source, std::size_t& count, const std::string& message) {
-    if (++count <= MessagesPerProblem) text += Escaped(source) + ": warning: " + message + "\n";
-  };
-  const auto rest = [&](const std::string& source, std::size_t count, const char* what) {
-    if (count > MessagesPerProblem)
-      text += Escaped(source) + ": " + std::to_string(count - MessagesPerProblem) + " more " + what + " not shown\n";
-  };
-  std::size_t sireDams = 0, damSires = 0, both = 0;
-  for (AnimalNumber s : c.sires) {
-    if (role[s] == Dam)
-      warn(job.sires, sireDams, "candidate sire " + Escaped(table.name[s]) + " is a dam in the pedigree, never a sire");
-    if (listed[s] == (Sire | Dam))
-      warn(job.sires, both, Escaped(table.name[s]) + " is a candidate sire and a candidate dam: its pair with itself is a selfing");
-  }
-  rest(job.sires, sireDams, "candidate sires that are dams");
-  rest(job.sires, both, "animals on both lists");
-  for (AnimalNumber d : c.dams)
-    if (role[d] == Sire)
-      warn(job.dams, damSires, "candidate dam " + Escaped(table.name[d]) + " is a sire in the pedigree, never a dam");
-  rest(job.dams, damSires, "candidate dams that are sires");
-  return text;
-}
-
 void WriteMatings(PedigreeRun& run, const MateOptions& job, const Candidates& c, MatingWriter& writer,
                   TableFiles& tables) {
   CsvWriter& out = run.csv;
@@ -166,7 +133,101 @@ void WriteMatings(PedigreeRun& run, const MateOptions& job, const Candidates& c,
   writer.End(meanKinship);
 }
 
+// The sire and dam of `pair`, "SIRE,DAM". A name may hold a comma itself: the pair is split at
+// the comma that leaves two animals of the pedigree.
+Outcome FindPair(const std::string& pair, const PedigreeTable& table, AnimalNumber& sire, AnimalNumber& dam) {
+  const std::size_t first = pair.find(',');
+  if (first == std::string::npos || first == 0 || first + 1 == pair.size())
+    return Outcome::UsageError("--draw names a mating as SIRE,DAM, not \"" + pair + "\"");
+  for (std::size_t comma = first; comma != std::string::npos; comma = pair.find(',', comma + 1)) {
+    sire = table.NumberOf(std::string_view(pair).substr(0, comma));
+    dam = table.NumberOf(std::string_view(pair).substr(comma + 1));
+    if (sire != UnknownParent && dam != UnknownParent) return Outcome::Done();
+  }
+  const std::string sireName = pair.substr(0, first), damName = pair.substr(first + 1);
+  const std::string missing = table.NumberOf(sireName) == UnknownParent ? "sire " + sireName : "dam " + damName;
+  return Outcome::UsageError("--draw " + pair + ": " + Escaped(missing) + " is not in " + table.source);
+}
+
+// With the pedigree's sexes the pair must be a male and a female (an unknown sex passes).
+Outcome CheckPairSexes(const PedigreeTable& table, const AnimalTraits& traits, AnimalNumber sire, AnimalNumber dam) {
+  if (traits.sex.empty()) return Outcome::Done();
+  if (traits.sex[sire] == Sex::Female)
+    return Outcome::UsageError("--draw: sire " + Escaped(table.name[sire]) + " is recorded as female in " + table.source);
+  if (traits.sex[dam] == Sex::Male)
+    return Outcome::UsageError("--draw: dam " + Escaped(table.name[dam]) + " is recorded as male in " + table.source);
+  return Outcome::Done();
+}
+
+// The pedigree of the offspring the mating would have: an animal added after the others,
+// with the pair as its parents and half their relationship as its F.
+Outcome DrawMating(PedigreeRun& run, const MateOptions& job, AnimalNumber sire, AnimalNumber dam,
+                   const AnimalTraits& traits) {
+  const AnimalNumber sires[] = {sire}, dams[] = {dam};
+  double relationship = 0;
+  ForEachMating(run.table.parents, run.inbreeding, sires, dams, run.pool,
+                [&](std::size_t, std::size_t, double a) { relationship = a; });
+  SortedPedigree pedigree = run.table.parents;
+  pedigree.sire.push_back(sire);
+  pedigree.dam.push_back(dam);
+  const AnimalNumber offspring = pedigree.Count();
+  std::vector<double> inbreeding = run.inbreeding;
+  inbreeding.push_back(0.5 * relationship);
+  const std::string sireName(run.table.name[sire]), damName(run.table.name[dam]);
+  const std::string name = sireName + " \u00d7 " + damName;
+
+  DrawnPedigree d;
+  d.title = "offspring of " + name;
+  d.inbreeding = inbreeding[offspring];
+  d.layout = LayOutPedigree(pedigree, {}, offspring, job.generations, 0);
+  d.svg = PedigreeSvg(d.layout, "pedigree-1", [&](AnimalNumber a) {
+    if (a != offspring) return AnimalBox(run.table, inbreeding, traits, a);
+    BoxText t;
+    t.name = name;
+    t.inbreeding = inbreeding[a];
+    return t;
+  });
+  const std::string note = "The box at the left, " + HtmlEscape(name) +
+                           ", is the offspring the mating would have; its F is the mating's, half the additive "
+                           "relationship of its sire and dam.";
+  run.output.Write(DrawingFile({d}, NamesSvgFile(job.options.output), !traits.sex.empty(), note));
+  return Outcome::Done();
+}
+
+Outcome RunMatingDrawing(const MateOptions& job) {
+  const std::string& output = job.options.output;
+  if (!NamesSvgFile(output) && !output.ends_with(".html"))
+    return Outcome::UsageError("-o names the drawing of --draw: a FILE.svg or FILE.html");
+  if (!job.sires.empty() || !job.dams.empty() || job.best != 0 || job.meanKinship || !job.meanKinshipFile.empty() ||
+      job.format != "csv")
+    return Outcome::UsageError("--draw draws one mating: --sires, --dams, --best, --mean-kinship and --format are "
+                               "for the table of matings");
+  struct Pair {
+    AnimalNumber sire = UnknownParent, dam = UnknownParent;
+    AnimalTraits traits;
+  };
+  auto pair = std::make_shared<Pair>();
+  JobSteps steps;
+  steps.namesAnimals = true;
+  steps.prepare = [&job, pair](PedigreeRun& run) {
+    if (Outcome found = FindPair(job.draw, run.table, pair->sire, pair->dam); !found.IsDone()) return found;
+    Findings findings(MessagesPerProblem);
+    if (Outcome read = ReadAnimalTraits(job.options, run.table, pair->traits, findings); !read.IsDone()) return read;
+    PrintFindings(findings, run.table.source, run.table.lineWord, job.options.quiet);
+    if (Outcome sexes = CheckPairSexes(run.table, pair->traits, pair->sire, pair->dam); !sexes.IsDone()) return sexes;
+    if (pair->sire == pair->dam && !job.options.quiet)
+      WriteMessage("warning: " + Escaped(run.table.name[pair->sire]) + " is sire and dam: the mating is a selfing\n");
+    return Outcome::Done();
+  };
+  steps.write = [&job, pair](PedigreeRun& run) { return DrawMating(run, job, pair->sire, pair->dam, pair->traits); };
+  return RunPedigreeJob(job.options, steps);
+}
+
 Outcome RunMate(const MateOptions& job) {
+  if (!job.draw.empty()) return RunMatingDrawing(job);
+  if (job.sires.empty() || job.dams.empty())
+    return Outcome::UsageError(std::string(job.sires.empty() ? "--sires" : "--dams") +
+                               " FILE is needed (or --draw SIRE,DAM to draw one mating)");
   if (job.format != "csv" && job.format != "json")
     return Outcome::UsageError("--format is csv or json, not \"" + job.format + "\"");
   const bool json = job.format == "json";
@@ -193,7 +254,11 @@ Outcome RunMate(const MateOptions& job) {
       return Outcome::UsageError("no " + std::string(candidates->sires.empty() ? "sires in " + job.sires
                                                                                : "dams in " + job.dams));
     if (!run.options.quiet) {
-      const std::string warnings = CandidateWarnings(run.table, job, *candidates);
+      // Slips in the lists are warned of; the calculation goes on as asked.
+      std::string warnings;
+      for (const std::string& line : api::CandidateWarnings(run.table, candidates->sires, candidates->dams, job.sires,
+                                                            job.dams, MessagesPerProblem))
+        warnings += line + "\n";
       if (!warnings.empty()) WriteMessage(warnings);
     }
     return Outcome::Done();
@@ -216,9 +281,9 @@ Outcome RunMate(const MateOptions& job) {
 
 CommandRun SetUpMate(CLI::App& app) {
   auto job = std::make_shared<MateOptions>();
-  AddPedigreeOptions(app, job->options);
-  app.add_option("--sires", job->sires, "File of candidate sires, one a line")->required()->type_name("FILE");
-  app.add_option("--dams", job->dams, "File of candidate dams, one a line")->required()->type_name("FILE");
+  AddPedigreeOptions(app, job->options, Calculation | BirthAndSex);
+  app.add_option("--sires", job->sires, "File of candidate sires, one a line")->type_name("FILE");
+  app.add_option("--dams", job->dams, "File of candidate dams, one a line")->type_name("FILE");
   app.add_option("--best", job->best, "For each dam only the K sires giving the lowest F, lowest first")
       ->type_name("K")
       ->check(CLI::Range(std::size_t{1}, std::size_t{1000000}));
@@ -230,6 +295,14 @@ CommandRun SetUpMate(CLI::App& app) {
   app.add_option("--format", job->format, "csv (one table a file) or json (every table in one object)")
       ->type_name("csv|json")
       ->capture_default_str();
+  app.add_option("--draw", job->draw,
+                 "Draw the pedigree of the offspring of one mating, SIRE,DAM (a name with a comma is split where "
+                 "both halves are animals), with its F, to -o FILE.svg or FILE.html; with --sex the pair must be "
+                 "a male and a female")
+      ->type_name("SIRE,DAM");
+  app.add_option("--generations", job->generations, "With --draw: generations of ancestors drawn")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 10));
   return [job] { return RunMate(*job); };
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "batch/BaseInbreeding.h"
-#include "batch/engine/Inbreeding.h"
+#include "batch/Calculations.h"
 #include "batch/Progress.h"
 
 namespace inbreed::batch {
@@ -60,10 +60,9 @@ Outcome PedigreeRun::ReadBaseInbreedingFile(std::vector<double>& known) {
 }
 
 void PedigreeRun::ComputeInbreeding(std::vector<double> known, const std::vector<AnimalNumber>* of) {
-  const InbreedingSettings settings{.pool = &pool,
-                                    .progress = [&](double done) { progress.Show("computing inbreeding", done); }};
-  inbreeding = of != nullptr ? ComputeInbreedingOfAncestors(table.parents, known, *of, settings)
-                             : batch::ComputeInbreeding(table.parents, std::move(known), settings);
+  inbreeding = api::ComputeInbreeding(
+      table.parents, std::move(known),
+      {.pool = pool, .progress = [&](double done) { progress.Show("computing inbreeding", done); }, .checkpoint = {}}, of);
 }
 
 Outcome PedigreeRun::Commit() {

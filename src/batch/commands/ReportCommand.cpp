@@ -13,8 +13,11 @@
 #include "batch/BatchCommands.h"
 #include "batch/CheckSummary.h"
 #include "batch/PedigreeJob.h"
-#include "batch/PedigreeSvg.h"
+#include "batch/DrawingFile.h"
+#include "batch/FaultyLines.h"
+#include "batch/PedigreeReader.h"
 #include "batch/PopulationCommandLine.h"
+#include "batch/PopulationStatistics.h"
 #include "batch/ReportPage.h"
 #include "batch/Progress.h"
 
@@ -25,15 +28,11 @@ namespace {
 constexpr std::size_t TableRows = 20;
 
 struct ReportOptions {
+  ReportOptions() { options.digits = 10; }  // the downloads hold more digits than the page
   PedigreeOptions options;
   PopulationOptions population;
   int maxInterval = 30;
 };
-
-void SplitLines(const std::string& text, std::vector<std::string>& lines) {
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-}
 
 // The classes breeders speak in: not inbred, and up to the F of offspring of second cousins
 // (3.125 %), of first cousins (6.25 %), of half sibs (12.5 %), of full sibs or parent and
@@ -53,14 +52,8 @@ void Histogram(const PedigreeTable& table, const std::vector<double>& inbreeding
 std::string Drawing(const PedigreeTable& table, const std::vector<double>& inbreeding, const PopulationInput& input,
                     AnimalNumber animal, std::size_t place) {
   const PedigreeDrawing layout = LayOutPedigree(table.parents, {}, animal, 3, 0);
-  return PedigreeSvg(layout, "pedigree-" + std::to_string(place + 1), [&](AnimalNumber a) {
-    BoxText t;
-    t.name = table.name[a];
-    t.inbreeding = inbreeding[a];
-    if (!input.traits.born.empty()) t.born = input.traits.born[a];
-    if (!input.traits.sex.empty()) t.sex = input.traits.sex[a];
-    return t;
-  });
+  return PedigreeSvg(layout, "pedigree-" + std::to_string(place + 1),
+                     [&](AnimalNumber a) { return AnimalBox(table, inbreeding, input.traits, a); });
 }
 
 void Leaders(const PedigreeTable& table, const std::vector<double>& inbreeding, const PopulationInput& input,
@@ -100,8 +93,31 @@ void Leaders(const PedigreeTable& table, const std::vector<double>& inbreeding, 
   }
 }
 
+// What the figures of a pedigree with errors leave out, by reason, with the first lines of
+// each in input order.
+std::vector<LeftOutLines> LeftOut(const PedigreeTable& table, const std::vector<LeftOutBecause>& because) {
+  constexpr std::size_t LinesNamed = 20;
+  const std::pair<LeftOutBecause, const char*> reasons[] = {
+      {LeftOutBecause::Loop, "in a loop or descended from one: their ancestors have no order"},
+      {LeftOutBecause::OwnParent, "named as their own parent"},
+      {LeftOutBecause::SireIsDam, "whose sire is their dam"},
+      {LeftOutBecause::Descendant, "descended from an animal left out, whose inbreeding rests on it"},
+  };
+  std::vector<LeftOutLines> out;
+  for (const auto& [reason, text] : reasons) {
+    LeftOutLines lines{text, 0, {}};
+    for (AnimalNumber a : table.AllAnimals()) {
+      if (because[a] != reason) continue;
+      if (++lines.animals <= LinesNamed) lines.lines.push_back(table.line[a]);
+    }
+    if (lines.animals != 0) out.push_back(std::move(lines));
+  }
+  return out;
+}
+
 // Parts from the common path at the reading: the findings about the pedigree and its birth
-// years and sexes go onto the page.
+// years and sexes go onto the page, and a pedigree with errors still gets its page, with the
+// figures of the animals the errors leave computable.
 Outcome RunReport(ReportOptions& job) {
   KeepCohortColumn(job.options, job.population);
   const PedigreeOptions& options = job.options;
@@ -123,33 +139,46 @@ Outcome RunReport(ReportOptions& job) {
   ReportContent content;
   // The page names the input by its file name alone, which is what its readers need.
   content.source = std::filesystem::path(table.source).filename().string();
-  if (findings.HasErrors() || !sorted) {
-    // The page still tells what is wrong, errors first; the status says the pedigree has errors.
+  content.lineWord = table.lineWord;
+  content.findings = &findings;
+  content.digits = options.digits;
+  content.hasErrors = findings.HasErrors() || !sorted;
+  if (content.hasErrors) {
     WriteMessage(findings.Text(table.source, table.lineWord, false));
-    SplitLines(findings.Text(content.source, table.lineWord, false) + findings.WarningSummary(content.source),
-               content.checkLines);
     // On standard output a failed command writes nothing, so the page is for a file only.
     const bool toFile = !options.output.empty() && options.output != "-";
     if (!toFile) return Outcome::PedigreeError(table.source + " has errors; run \"inbreed check\" for a full report");
-    run.output.Write(ErrorPage(content));
+    const std::vector<LeftOutBecause> because = FaultyAnimals(table, findings);
+    content.leftOut = LeftOut(table, because);
+    LeaveOut(table, because);
+    input = PopulationInput();
+    Findings again(1);  // the findings of the animals left are those of the whole, found above
+    if (Outcome read = ReadPopulationInput(options, job.population, table, input, &again); !read.IsDone())
+      return read;
+  }
+  const auto finish = [&]() -> Outcome {
     if (Outcome committed = run.Commit(); !committed.IsDone()) return committed;
+    if (!content.hasErrors) return Outcome::Done();
     return Outcome::PedigreeError(table.source + " has errors (the page " + options.output +
                                   " lists them); run \"inbreed check\" for a full report");
+  };
+  std::istringstream notes(ReadingNote(table));
+  for (std::string line; std::getline(notes, line);) content.notes.push_back(line);
+  if (table.Count() == 0) {
+    content.summary = "summary: no animal is left to compute";
+    run.output.Write(ReportPage(content));
+    return finish();
   }
   std::vector<double> known;
   if (Outcome read = run.ReadBaseInbreedingFile(known); !read.IsDone()) return read;
   table.ReleaseNameIndex();  // the side files are read
   run.ComputeInbreeding(std::move(known));
   const std::vector<double>& inbreeding = run.inbreeding;
+  content.summary = CheckSummary(table, true, &inbreeding);
+  if (content.hasErrors) content.summary += " (of the animals left)";
 
-  SplitLines(ReadingNote(table) + findings.Text(content.source, table.lineWord, true) +
-                 findings.WarningSummary(content.source),
-             content.checkLines);
-  content.checkLines.push_back(CheckSummary(table, sorted, &inbreeding));
   progress.Show("computing the statistics", 0.0);
-  const PopulationFigures figures =
-      ComputePopulationFigures(table.parents, inbreeding, input.cohortOf, input.reference, input.referenceName,
-                               {input.traits.born, input.traits.sex}, &run.pool);
+  const PopulationFigures figures = api::PopulationFiguresOf(table, inbreeding, input, run.pool);
   content.figures = &figures;
   content.byCohort = input.byCohort;
   content.withBirthYears = !input.traits.born.empty();
@@ -157,7 +186,7 @@ Outcome RunReport(ReportOptions& job) {
   Histogram(table, inbreeding, content);
   Leaders(table, inbreeding, input, content);
   run.output.Write(ReportPage(content));
-  return run.Commit();
+  return finish();
 }
 
 }  // namespace
@@ -166,6 +195,10 @@ CommandRun SetUpReport(CLI::App& app) {
   auto job = std::make_shared<ReportOptions>();
   AddPedigreeOptions(app, job->options, BaseInbreedingFile | BirthAndSex);
   AddOutputOption(app, job->options.output, "the page");
+  app.add_option("--digits", job->options.digits, "Decimals of the figures in the tables the page offers as CSV")
+      ->check(CLI::Range(0, CsvWriter::MaxDigits))
+      ->capture_default_str()
+      ->type_name("N");
   AddPopulationOptions(app, job->population);
   AddMaxIntervalOption(app, job->maxInterval);
   return [job] { return RunReport(*job); };

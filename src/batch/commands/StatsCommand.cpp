@@ -2,7 +2,6 @@
 // increase in inbreeding and the realized effective size) and the effective numbers of
 // founders and ancestors of a reference population; each animal's figures on request.
 #include <CLI/CLI.hpp>
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -12,9 +11,8 @@
 #include "batch/JsonText.h"
 #include "batch/PedigreeJob.h"
 #include "batch/PopulationCommandLine.h"
+#include "batch/PopulationStatistics.h"
 #include "batch/TableFiles.h"
-#include "batch/engine/AncestralInbreeding.h"
-#include "batch/engine/PartialInbreeding.h"
 #include "batch/Progress.h"
 
 namespace inbreed::batch {
@@ -36,58 +34,6 @@ struct StatsOptions {
   std::vector<std::string> partialNames;  // founders whose part of each animal's F is wanted
   std::vector<AnimalNumber> partialFounders;
 };
-
-// The named founders, each an animal of the pedigree with no known parent.
-Outcome FindFounders(StatsOptions& job, const PedigreeTable& table) {
-  if (job.partialNames.empty()) return Outcome::Done();
-  for (const std::string& name : job.partialNames) {
-    const AnimalNumber animal = table.NumberOf(name);
-    if (animal == UnknownParent) return Outcome::UsageError("--partial: animal " + name + " is not in " + table.source);
-    if (table.parents.sire[animal] != UnknownParent || table.parents.dam[animal] != UnknownParent)
-      return Outcome::UsageError("--partial: " + name + " has a known parent; partial inbreeding is due to founders");
-    if (std::find(job.partialFounders.begin(), job.partialFounders.end(), animal) == job.partialFounders.end())
-      job.partialFounders.push_back(animal);
-  }
-  return Outcome::Done();
-}
-
-void WriteCohorts(CsvWriter& out, const PopulationFigures& figures) {
-  out.Line({"cohort", "animals", "mean_F", "mean_equivalent_generations", "mean_delta_F", "delta_F_animals", "Ne",
-            "Ne_standard_error", "completeness_1", "completeness_2", "completeness_3", "completeness_4",
-            "completeness_5", "sires", "dams", "mean_delta_C", "delta_C_pairs", "Ne_coancestry",
-            "Ne_coancestry_standard_error"});
-  for (const CohortRow& row : figures.cohorts) {
-    const CohortFigures& f = row.figures;
-    out.Field(row.label);
-    out.Field(std::to_string(f.animals));
-    WriteFigure(out, f.meanInbreeding);
-    WriteFigure(out, f.meanEquivalentGenerations);
-    WriteFigure(out, f.meanIncrease);
-    out.Field(std::to_string(f.increaseAnimals));
-    WriteFigure(out, f.effectiveSize);
-    WriteFigure(out, f.effectiveSizeError);
-    for (double share : f.meanCompleteness) WriteFigure(out, share);
-    WriteCohortDiversity(out, row);
-    out.EndLine();
-  }
-}
-
-void WriteOrigin(CsvWriter& out, const PopulationFigures& figures) {
-  const GeneOrigin& o = figures.origin;
-  out.Line({"reference", "reference_animals", "founders", "fe", "ancestors", "fa", "genes_explained", "fa_complete",
-            "mean_coancestry", "fg"});
-  out.Field(figures.reference);
-  out.Field(std::to_string(o.referenceAnimals));
-  out.Field(std::to_string(o.founders));
-  WriteFigure(out, o.effectiveFounders);
-  out.Field(std::to_string(o.ancestors));
-  WriteFigure(out, o.effectiveAncestors);
-  WriteFigure(out, o.explained);
-  out.Field(o.ancestorsComplete ? "yes" : "no");
-  WriteFigure(out, figures.coancestry.referenceCoancestry);
-  WriteFigure(out, figures.coancestry.founderGenomeEquivalents);
-  out.EndLine();
-}
 
 // The reference population's figures in one line, for standard error when its table goes to
 // no file.
@@ -139,16 +85,12 @@ std::string Json(const PopulationFigures& figures, bool withBirthYears, bool wit
 }
 
 void WriteAnimals(OutputFile& file, PedigreeRun& run, const PopulationFigures& figures, const StatsOptions& job) {
-  const SortedPedigree& pedigree = run.table.parents;
-  const std::vector<double> ballou = BallouAncestralInbreeding(pedigree, run.inbreeding);
-  run.progress.Show("dropping genes", 0.0);
-  const GeneDropCounts drop =
-      DropGenes(pedigree, {.replicates = job.replicates,
-                           .seed = job.seed,
-                           .pool = &run.pool,
-                           .progress = [&run](double share) { run.progress.Show("dropping genes", share); }});
-  run.progress.Show("computing partial inbreeding", 0.0);
-  const PartialInbreeding partial = ComputePartialInbreeding(pedigree, job.partialFounders);
+  const api::AncestralFigures ancestral = api::ComputeAncestralFigures(
+      run.table.parents, run.inbreeding, {.replicates = job.replicates, .seed = job.seed, .founders = job.partialFounders},
+      run.pool, [&run](std::string_view stage, double share) { run.progress.Show(stage, share); });
+  const std::vector<double>& ballou = ancestral.ballou;
+  const GeneDropCounts& drop = ancestral.drop;
+  const PartialInbreeding& partial = ancestral.partial;
 
   CsvWriter out(file, run.options.digits);
   for (std::string_view column :
@@ -214,14 +156,14 @@ Outcome RunStats(StatsOptions& job) {
     return tables->Open(run.outputs, job.options.output, inputs);
   };
   steps.prepare = [&job, input](PedigreeRun& run) {
-    if (Outcome found = FindFounders(job, run.table); !found.IsDone()) return found;
+    if (Outcome found = api::FindFounders(run.table, job.partialNames, "--partial", job.partialFounders);
+        !found.IsDone())
+      return found;
     return ReadPopulationInput(job.options, job.population, run.table, *input);
   };
   steps.write = [&job, input, tables, withBirthYears](PedigreeRun& run) {
     run.progress.Show("computing the statistics", 0.0);
-    const PopulationFigures figures = ComputePopulationFigures(
-        run.table.parents, run.inbreeding, input->cohortOf, input->reference, input->referenceName,
-        {input->traits.born, input->traits.sex}, &run.pool);
+    const PopulationFigures figures = api::PopulationFiguresOf(run.table, run.inbreeding, *input, run.pool);
     const bool withSexes = !input->traits.sex.empty();
     // Writes the further table `key` when it goes to a file; true when it does.
     auto table = [&](std::string_view key, const std::function<void(CsvWriter&)>& write) {

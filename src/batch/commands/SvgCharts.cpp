@@ -110,15 +110,22 @@ std::string HtmlEscape(std::string_view text) {
 
 std::string LineChart(std::string_view id, std::string_view title, std::string_view yTitle,
                       const std::vector<std::string>& xLabels, const std::vector<ChartSeries>& series) {
+  const auto greyed = [](const ChartSeries& s, std::size_t i) { return i < s.greyed.size() && s.greyed[i]; };
+  const auto error = [](const ChartSeries& s, std::size_t i) {
+    return i < s.errors.size() && std::isfinite(s.errors[i]) ? s.errors[i] : 0.0;
+  };
   double largest = 0;
   for (const ChartSeries& s : series)
-    for (double v : s.values)
-      if (std::isfinite(v)) largest = std::max(largest, v);
+    for (std::size_t i = 0; i < s.values.size(); ++i)
+      if (std::isfinite(s.values[i]) && !greyed(s, i)) largest = std::max(largest, s.values[i] + error(s, i));
   const auto [top, step] = RoundAxis(largest);
   std::string svg = Frame(id, title, "cohort", yTitle, top, step);
   const double slot = xLabels.empty() ? PlotWidth : PlotWidth / static_cast<double>(xLabels.size());
   svg += XLabels(xLabels, slot);
+  const auto xAt = [&](double i) { return Left + slot * (i + 0.5); };
+  const auto yAt = [&](double v) { return Top + PlotHeight * (1 - std::clamp(v, 0.0, top) / top); };
   for (std::size_t k = 0; k < series.size(); ++k) {
+    const ChartSeries& s = series[k];
     const std::string colour = Palette[k % std::size(Palette)];
     std::string points, line;
     auto endLine = [&] {
@@ -126,19 +133,64 @@ std::string LineChart(std::string_view id, std::string_view title, std::string_v
         svg += "<polyline class=\"line\" fill=\"none\" stroke=\"" + colour + "\" points=\"" + line + "\"/>";
       line.clear();
     };
-    for (std::size_t i = 0; i < series[k].values.size(); ++i) {
-      const double v = series[k].values[i];
+    // The least-squares line through the points that are neither missing nor grey.
+    double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, first = 0, last = 0;
+    for (std::size_t i = 0; i < s.values.size(); ++i) {
+      const double v = s.values[i];
       if (!std::isfinite(v)) {
         endLine();
         continue;
       }
-      const std::string x = Coordinate(Left + slot * (static_cast<double>(i) + 0.5));
-      const std::string y = Coordinate(Top + PlotHeight * (1 - v / top));
+      const std::string x = Coordinate(xAt(static_cast<double>(i)));
+      const std::string y = Coordinate(yAt(v));
+      const double e = error(s, i);
+      const bool grey = greyed(s, i);
+      if (e > 0) {
+        const std::string low = Coordinate(yAt(v - e)), high = Coordinate(yAt(v + e));
+        const std::string left = Coordinate(xAt(static_cast<double>(i)) - 3);
+        const std::string right = Coordinate(xAt(static_cast<double>(i)) + 3);
+        svg += "<path class=\"error-bar\" fill=\"none\" stroke=\"" + std::string(grey ? "#bbb" : colour) + "\" d=\"M" +
+               x + " " + low + "V" + high + "M" + left + " " + low + "H" + right + "M" + left + " " + high + "H" +
+               right + "\"/>";
+      }
+      std::string tip = HtmlEscape(xLabels[i]) + ": " + Number(v);
+      if (e > 0) tip += " (" + Number(v - e) + " to " + Number(v + e) + ")";
+      if (grey) {
+        endLine();
+        points += "<circle class=\"point greyed\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"3\"><title>" + tip +
+                  ", few animals</title></circle>";
+        continue;
+      }
       line += (line.empty() ? "" : " ") + x + "," + y;
       points += "<circle class=\"point\" cx=\"" + x + "\" cy=\"" + y + "\" r=\"3\" fill=\"" + colour + "\"><title>" +
-                HtmlEscape(xLabels[i]) + ": " + Number(v) + "</title></circle>";
+                tip + "</title></circle>";
+      if (n == 0) first = static_cast<double>(i);
+      last = static_cast<double>(i);
+      n += 1;
+      sx += static_cast<double>(i);
+      sy += v;
+      sxx += static_cast<double>(i) * static_cast<double>(i);
+      sxy += static_cast<double>(i) * v;
     }
     endLine();
+    if (s.fitted && n >= 3 && n * sxx - sx * sx > 0) {
+      const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+      const double intercept = (sy - slope * sx) / n;
+      // Cut where it leaves the plot at the bottom or the top, so that it stays straight.
+      double from = first, to = last;
+      for (const double bound : {0.0, top}) {
+        if (slope == 0) break;
+        const double cross = (bound - intercept) / slope;
+        const bool outsideAtFrom = bound == 0 ? intercept + slope * from < 0 : intercept + slope * from > top;
+        const bool outsideAtTo = bound == 0 ? intercept + slope * to < 0 : intercept + slope * to > top;
+        if (outsideAtFrom) from = std::min(cross, to);
+        if (outsideAtTo) to = std::max(cross, from);
+      }
+      svg += "<line class=\"fit\" stroke=\"" + colour + "\" x1=\"" + Coordinate(xAt(from)) + "\" y1=\"" +
+             Coordinate(yAt(intercept + slope * from)) + "\" x2=\"" + Coordinate(xAt(to)) + "\" y2=\"" +
+             Coordinate(yAt(intercept + slope * to)) + "\"><title>fitted line: " + Number(slope) +
+             " a cohort</title></line>";
+    }
     svg += points;
   }
   if (series.size() > 1) {

@@ -11,7 +11,9 @@
 #include <cassert>
 #include <limits>
 #include <memory>
+#include <optional>
 
+#include "batch/engine/LiveRelationships.h"
 #include "batch/engine/PairRecursion.h"
 #include "batch/engine/ParentPedigree.h"
 #include "batch/engine/SireColumns.h"
@@ -62,6 +64,10 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   inbreeding[0] = 0.0;
   for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
     if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
+  if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method)) {
+    ComputeByLiveParents(pedigree, *live, inbreeding, settings);
+    return inbreeding;
+  }
   const ParentPedigree parents = NumberParents(pedigree);
   const SirePlan plan = PlanSires(pedigree, parents);
   // The inbreeding of the parents by parent number: given ones now, computed ones as their

@@ -13,9 +13,11 @@ namespace inbreed::batch {
 
 // How the relationships behind the inbreeding are computed: by columns of four sires over
 // the sets of animals they need (sparse) or over every parent of their range (dense), or by
-// the recursion over pairs. Chosen picks, for each sire, what costs least; tests force each
-// in turn to compare it with an independent method.
-enum class InbreedingMethod { Chosen, SparseColumns, DenseColumns, Pairs };
+// the recursion over pairs, or by the relationships among the parents alive at once (the
+// window, for small populations over many generations). Chosen takes the window where the
+// pedigree's shape makes it clearly cheaper and otherwise picks, for each sire, what costs
+// least; tests force each in turn to compare it with an independent method.
+enum class InbreedingMethod { Chosen, SparseColumns, DenseColumns, Pairs, Window };
 
 class WorkerPool;
 

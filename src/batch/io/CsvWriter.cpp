@@ -21,7 +21,13 @@ void CsvText::Separate() {
   lineStart_ = false;
 }
 
-CsvWriter::CsvWriter(OutputFile& out, int digits) : out_(out), text_(digits) {}
+CsvWriter::CsvWriter(OutputFile& out, int digits) : out_(&out), text_(digits) {}
+CsvWriter::CsvWriter(std::string& memory, int digits) : memory_(&memory), text_(digits) {}
+
+void CsvWriter::Write(std::string_view bytes) {
+  if (out_) out_->Write(bytes);
+  else memory_->append(bytes);
+}
 
 void AppendQuoted(std::string_view text, std::string& out) {
   out.push_back('"');
@@ -96,11 +102,11 @@ void CsvWriter::Line(std::initializer_list<std::string_view> fields) {
 void CsvWriter::Lines(const CsvText& lines) {
   assert(lines.Text().empty() || lines.Text().back() == '\n');
   Flush();
-  out_.Write(lines.Text());
+  Write(lines.Text());
 }
 
 void CsvWriter::Flush() {
-  out_.Write(text_.Text());
+  Write(text_.Text());
   text_.Clear();
 }
 

@@ -48,6 +48,8 @@ class CsvWriter {
 
   // Writes into `out`, which must outlive the writer; numbers get `digits` decimals (0 to MaxDigits).
   explicit CsvWriter(OutputFile& out, int digits = 6);
+  // Writes into `memory` instead (appending), for a table that goes into a page.
+  explicit CsvWriter(std::string& memory, int digits = 6);
   CsvWriter(const CsvWriter&) = delete;
   CsvWriter& operator=(const CsvWriter&) = delete;
 
@@ -61,11 +63,14 @@ class CsvWriter {
   // Hands everything buffered to the output file.
   void Flush();
   // Whether the writing should stop: the output failed or its reader went away.
-  bool Stopped() const { return out_.Stopped(); }
+  bool Stopped() const { return out_ != nullptr && out_->Stopped(); }
   int Digits() const { return text_.Digits(); }
 
  private:
-  OutputFile& out_;
+  void Write(std::string_view bytes);
+
+  OutputFile* out_ = nullptr;      // the output, or null when
+  std::string* memory_ = nullptr;  // the text is kept here
   CsvText text_;
 };
 

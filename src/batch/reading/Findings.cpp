@@ -120,6 +120,13 @@ std::string Findings::Text(std::string_view source, std::string_view lineWord, b
   return text;
 }
 
+std::string Findings::Counted(Problem problem) const {
+  const auto kind = static_cast<std::size_t>(problem);
+  std::string text = std::to_string(counts_[kind]) + " " + NameOf(counts_[kind], problem);
+  if (lines_[kind] != 0) text += " on " + std::to_string(counts_[kind] + lines_[kind]) + " lines";
+  return text;
+}
+
 std::string Findings::WarningSummary(std::string_view source) const {
   std::size_t total = 0;
   std::string kinds;
@@ -127,8 +134,7 @@ std::string Findings::WarningSummary(std::string_view source) const {
     const auto problem = static_cast<Problem>(kind);
     if (IsError(problem) || counts_[kind] == 0) continue;
     total += counts_[kind];
-    kinds += (kinds.empty() ? "" : ", ") + std::to_string(counts_[kind]) + " " + NameOf(counts_[kind], problem);
-    if (lines_[kind] != 0) kinds += " on " + std::to_string(counts_[kind] + lines_[kind]) + " lines";
+    kinds += (kinds.empty() ? "" : ", ") + Counted(problem);
   }
   if (total == 0) return {};
   return Escaped(source) + ": " + std::to_string(total) + (total == 1 ? " warning (" : " warnings (") + kinds +

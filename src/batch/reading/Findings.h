@@ -76,6 +76,8 @@ class Findings {
   // The findings whose messages are kept, in the order they were added.
   const std::vector<Finding>& Kept() const { return kept_; }
   std::size_t Count(Problem problem) const { return counts_[static_cast<std::size_t>(problem)]; }
+  // "3 loops", "1 sire recorded as female on 19 lines".
+  std::string Counted(Problem problem) const;
 
   // The kept findings in line order as "SOURCE, line N: error: message" lines (warnings only
   // when `warnings`), then for each kind with more findings than were kept how many more

@@ -135,5 +135,48 @@ TEST_F(Draw, NamesAreEscapedAndTheOutputNamesItsForm) {
   EXPECT_NE(missing.err.find("animal Q is not in"), std::string::npos) << missing.err;
 }
 
+// A candidate mating drawn as its offspring: the pair's pedigree behind a box whose F is the
+// mating's (full sibs C and D: half their relationship of 1/2), and the mating's errors.
+TEST_F(Draw, MateDrawsTheOffspringOfAMating) {
+  const std::string pedigree =
+      Write("herd.csv", "id,sire,dam,sex\nA,,,M\nB,,,F\nC,A,B,M\nD,A,B,F\nE,,,F\nF,A,E,M\n");
+  const CommandResult drawn = Run({"mate", pedigree, "--draw", "C,D", "--sex", "sex", "-o", Path("mating.svg")});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  const std::string svg = Read(Path("mating.svg"));
+  const std::string offspring = "data-animal=\"C \u00d7 D\" data-generation=\"0\"";
+  ASSERT_NE(svg.find(offspring), std::string::npos) << svg;
+  EXPECT_NE(Between(svg, offspring, "F ", "</text>").find("0.2500"), std::string::npos);
+  EXPECT_EQ(Count(svg, "data-animal=\"A\""), 2u);
+  EXPECT_EQ(Count(svg, "class=\"box repeated shared male\" data-animal=\"A\""), 2u);
+  EXPECT_GT(Count(svg, "inbreeding-path"), 0u);
+  // An unrelated pair has an offspring with F 0 and nothing highlighted.
+  ASSERT_EQ(Run({"mate", pedigree, "--draw", "C,E", "-o", Path("unrelated.html")}).status, 0);
+  const std::string page = Read(Path("unrelated.html"));
+  EXPECT_NE(page.find("offspring of C \u00d7 E (F 0.0000)"), std::string::npos);
+  EXPECT_EQ(Count(page, "inbreeding-path\" d="), 0u);
+
+  const struct {
+    std::vector<std::string> words;
+    const char* message;
+  } refused[] = {
+      {{"--draw", "C,Q"}, "--draw C,Q: dam Q is not in"},
+      {{"--draw", "Q,D"}, "--draw Q,D: sire Q is not in"},
+      {{"--draw", "CD"}, "--draw names a mating as SIRE,DAM"},
+      {{"--draw", "D,C", "--sex", "sex"}, "--draw: sire D is recorded as female"},
+      {{"--draw", "C,F", "--sex", "sex"}, "--draw: dam F is recorded as male"},
+      {{"--draw", "C,D", "--sires", pedigree}, "--draw draws one mating"},
+  };
+  for (const auto& r : refused) {
+    std::vector<std::string> words = {"mate", pedigree, "-o", Path("x.svg")};
+    words.insert(words.end(), r.words.begin(), r.words.end());
+    const CommandResult result = Run(words);
+    EXPECT_EQ(result.status, 2) << r.message;
+    EXPECT_NE(result.err.find(r.message), std::string::npos) << result.err;
+  }
+  const CommandResult png = Run({"mate", pedigree, "--draw", "C,D", "-o", Path("x.png")});
+  EXPECT_EQ(png.status, 2);
+  EXPECT_NE(png.err.find("FILE.svg or FILE.html"), std::string::npos) << png.err;
+}
+
 }  // namespace
 }  // namespace inbreed::batch::testing

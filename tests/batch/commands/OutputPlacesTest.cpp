@@ -39,7 +39,7 @@ TEST_F(OutputPlaces, TheReportNamesTheInputByItsFileName) {
   ASSERT_EQ(Run({"report", herd, "-o", Path("herd.html")}).status, 0);
   const std::string page = Read(Path("herd.html"));
   EXPECT_NE(page.find("<title>Pedigree report: herd.csv</title>"), std::string::npos);
-  EXPECT_NE(page.find("herd.csv, line 4"), std::string::npos) << page;
+  EXPECT_NE(page.find("<pre>line 4: "), std::string::npos) << page;
   EXPECT_EQ(page.find(Path("data")), std::string::npos);
 }
 

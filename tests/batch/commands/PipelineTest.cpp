@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,49 @@ TEST_F(BatchPipeline, EveryCommandTakesThreadsStartsThemOnceAndWritesTheSameByte
         bytes.replace(at, name.size(), first);
       EXPECT_TRUE(bytes == one[k].second) << other << one[k].first;
     }
+  }
+}
+
+// A small closed population over many generations (200 animals a generation, parents from
+// the last two, at random), the shape computed by the relationships among the live parents:
+// the same bytes on any number of threads there too.
+TEST_F(BatchPipeline, ASmallPopulationOverManyGenerationsGivesTheSameBytesOnAnyNumberOfThreads) {
+  std::mt19937 random(29);
+  std::string csv = "id,sire,dam\n", pairs;
+  const int perGeneration = 200, generations = 60;
+  for (int g = 0; g < generations; ++g)
+    for (int k = 0; k < perGeneration; ++k) {
+      std::string sire, dam;
+      if (g >= 2) {
+        const int from = (g - 2) * perGeneration;
+        sire = "P" + std::to_string(from + 2 * static_cast<int>(random() % perGeneration));
+        dam = "P" + std::to_string(from + 1 + 2 * static_cast<int>(random() % perGeneration));
+      }
+      csv += "P" + std::to_string(g * perGeneration + k) + "," + sire + "," + dam + "\n";
+    }
+  for (int i = 0; i < 50; ++i)
+    pairs += "P" + std::to_string(11999 - i) + ",P" + std::to_string(11000 - 7 * i) + "\n";
+  const std::string pedigree = Write("closed.csv", csv);
+  Write("closed-pairs.csv", pairs);
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    const std::string out = "c" + std::to_string(threads), t = std::to_string(threads);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"inbreeding", pedigree, "-o", Path(out + ".F.csv"), "--threads", t},
+          std::vector<std::string>{"ainverse", pedigree, "-o", Path(out + ".Ainv"), "--threads", t},
+          std::vector<std::string>{"relationship", pedigree, "--pairs", Path("closed-pairs.csv"), "-o",
+                                   Path(out + ".R.csv"), "--threads", t}}) {
+      const CommandResult result = Run(words);
+      EXPECT_EQ(result.status, 0) << words[0] << ": " << result.err;
+    }
+  }
+  const auto one = Outputs("c1");
+  ASSERT_EQ(one.size(), 4u);  // with A-inverse's code file
+  const std::string inbreeding = Read(Path("c1.F.csv"));
+  EXPECT_GT(std::stod(inbreeding.substr(inbreeding.rfind(',', inbreeding.size() - 2) + 1)), 0.01);  // inbred by now
+  for (const char* other : {"c2", "c7"}) {
+    const auto many = Outputs(other);
+    ASSERT_EQ(many.size(), one.size()) << other;
+    for (std::size_t k = 0; k < one.size(); ++k) EXPECT_TRUE(many[k].second == one[k].second) << other << one[k].first;
   }
 }
 

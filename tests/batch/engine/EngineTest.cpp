@@ -19,6 +19,7 @@
 #include "support/TabularReference.h"
 #include "batch/engine/AncestryOrder.h"
 #include "batch/engine/Inbreeding.h"
+#include "batch/engine/LiveRelationships.h"
 #include "batch/engine/RelationshipColumns.h"
 #include "batch/engine/WorkerPool.h"
 #include "batch/engine/WorkingRoom.h"
@@ -72,6 +73,8 @@ const std::vector<EngineRun> EngineRuns = {
     {"sparse batches of 8 sires, 2 threads", {.pool = inbreed::testing::PoolOf(2), .method = InbreedingMethod::SparseColumns, .siresPerBatch = 8}},
     {"dense batches of 16 sires, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::DenseColumns, .siresPerBatch = 16}},
     {"pairs", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Pairs}},
+    {"window, 1 thread", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Window}},
+    {"window, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::Window}},
 };
 
 struct WorkedExample {
@@ -276,6 +279,88 @@ TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
     }
   const std::vector<double> expected = ColumnByColumn(pedigree, known);
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
+}
+
+// A small population mating at random over many generations: `perGeneration` animals a
+// generation, each by a male and out of a female of the last two (animals alternate male and
+// female), the founders with given inbreeding; now and then a selfing, a sire on his own
+// daughter or an unknown parent, whose animal then has given inbreeding too.
+SortedPedigree ClosedPopulation(std::uint32_t seed, AnimalNumber perGeneration, AnimalNumber generations,
+                                std::vector<double>& known) {
+  std::mt19937 random(seed);
+  SortedPedigree pedigree;
+  known.assign(1, 0.0);
+  for (AnimalNumber g = 0; g < generations; ++g)
+    for (AnimalNumber k = 0; k < perGeneration; ++k) {
+      AnimalNumber sire = 0, dam = 0;
+      if (g >= 2) {
+        const AnimalNumber from = (g - 2) * perGeneration + 1;  // the first of the generation before last
+        sire = from + 2 * static_cast<AnimalNumber>(random() % perGeneration);
+        dam = from + 1 + 2 * static_cast<AnimalNumber>(random() % perGeneration);
+        const int kind = static_cast<int>(random() % 40);
+        if (kind == 0) dam = sire;
+        if (kind == 1 && pedigree.sire[dam] != 0) sire = pedigree.sire[dam];
+        if (kind == 2) (random() % 2 == 0 ? sire : dam) = 0;
+      }
+      pedigree.sire.push_back(sire);
+      pedigree.dam.push_back(dam);
+      known.push_back(sire == 0 || dam == 0 ? static_cast<double>(random() % 200) / 1000.0 : 0.0);
+    }
+  return pedigree;
+}
+
+// The window does the pair recursion's sums in the same order: the same values bit for bit,
+// with blocks of many parents (a generation's), a parent's parent in the block before, an
+// offspring whose parents are in its own block, selfing and given inbreeding; and on any
+// number of threads.
+TEST(BatchEngine, WindowAgreesBitForBitWithThePairRecursion) {
+  std::vector<double> known;
+  const SortedPedigree pedigree = ClosedPopulation(17, 120, 25, known);
+  const std::vector<double> pairs = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::Pairs});
+  EXPECT_GT(pairs.back(), 0.0);
+  for (const unsigned threads : {1u, 3u, 7u}) {
+    const std::vector<double> window =
+        ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(threads), .method = InbreedingMethod::Window});
+    ASSERT_EQ(window.size(), pairs.size());
+    EXPECT_EQ(std::memcmp(window.data(), pairs.data(), pairs.size() * sizeof(double)), 0) << threads << " threads";
+  }
+}
+
+// Cohorts of `perCohort` animals: four sires kept from each cohort and used for three, dams
+// of the last four cohorts, as in a dairy herd.
+SortedPedigree DairyHerd(std::uint32_t seed, AnimalNumber perCohort, AnimalNumber cohorts) {
+  std::mt19937 random(seed);
+  SortedPedigree pedigree;
+  for (AnimalNumber c = 0; c < cohorts; ++c)
+    for (AnimalNumber k = 0; k < perCohort; ++k) {
+      AnimalNumber sire = 0, dam = 0;
+      if (c >= 1) {
+        const AnimalNumber sireCohort = c - 1 - static_cast<AnimalNumber>(random() % std::min<AnimalNumber>(c, 3));
+        const AnimalNumber damCohort = c - 1 - static_cast<AnimalNumber>(random() % std::min<AnimalNumber>(c, 4));
+        sire = sireCohort * perCohort + 1 + 2 * static_cast<AnimalNumber>(random() % 4);
+        dam = damCohort * perCohort + 2 + 2 * static_cast<AnimalNumber>(random() % (perCohort / 2));
+      }
+      pedigree.sire.push_back(sire);
+      pedigree.dam.push_back(dam);
+    }
+  return pedigree;
+}
+
+// The window is taken where few parents live at once in a deep pedigree (a small closed
+// population, a chain), not where many dams live at once beside a few sires.
+TEST(BatchEngine, TheWindowIsChosenForSmallPopulationsOverManyGenerations) {
+  std::vector<double> known;
+  EXPECT_TRUE(ChooseLiveParents(ClosedPopulation(3, 100, 60, known), InbreedingMethod::Chosen));
+  SortedPedigree chain;
+  for (AnimalNumber i = 1; i <= 1000; ++i) {
+    chain.sire.push_back(i > 2 ? i - 1 : 0);
+    chain.dam.push_back(i > 2 ? i - 2 : 0);
+  }
+  EXPECT_TRUE(ChooseLiveParents(chain, InbreedingMethod::Chosen));
+  const SortedPedigree dairy = DairyHerd(3, 600, 12);
+  EXPECT_FALSE(ChooseLiveParents(dairy, InbreedingMethod::Chosen));
+  EXPECT_TRUE(ChooseLiveParents(dairy, InbreedingMethod::Window));  // when forced
+  EXPECT_FALSE(ChooseLiveParents(chain, InbreedingMethod::Pairs));
 }
 
 TEST(BatchEngine, InbreedingOfAncestorsOnlyCoversThemAndAgreesWithTheWhole) {

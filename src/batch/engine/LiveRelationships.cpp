@@ -1,0 +1,278 @@
+// Block by block: a block is a run of animals among which no parent is a parent of another, so
+// the rows of its parents rest on older rows alone. Its parents take free slots (from a ring, so
+// that slots taken together mostly lie side by side); then, on the pool's threads, each range
+// of the older slots gets the block's rows over it and writes them back as the block's columns
+// of the older rows, and each parent of the block its relationships with the block's other
+// parents and its own diagonal, from its parents' rows only. What one item writes no other
+// reads or writes in the same round, so there are no locks, and the values do not depend on
+// how the ranges fall. After the block, the inbreeding of its animals is read off and the
+// parents whose last offspring it held give their slots back.
+#include "batch/engine/LiveRelationships.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstdint>
+#include <functional>
+
+#include "batch/engine/WorkerPool.h"
+
+namespace inbreed::batch {
+
+namespace {
+
+// Parents in a block at most: large enough that a round's threads have work for their wake,
+// small enough that the pairs inside it stay a small share of its rows.
+constexpr std::size_t MostBlockParents = 256;
+// The matrix may take the larger of these; beyond them the columns do with far less.
+constexpr std::size_t SmallestMatrixBudget = std::size_t{64} << 20;
+constexpr std::size_t MatrixBytesPerAnimal = 100;
+// The window is taken when its updates, each a row element, are fewer than this share of the
+// columns' estimate (the ranges the sires' columns span): measured on the generated shapes, a
+// row element costs about what a column element does, and the margin keeps every shape where
+// the columns are as fast from changing method.
+constexpr double WindowShareOfColumns = 0.25;
+// Below this many row elements a block is done on the calling thread.
+constexpr std::size_t SmallestSharedBlock = std::size_t{1} << 15;
+constexpr std::size_t RowAlignment = 8;  // doubles: rows start on 64-byte lines
+
+bool IsParent(const LiveParentPlan& plan, AnimalNumber animal) { return plan.lastOffspring[animal] != 0; }
+
+// The end (exclusive) of the block that starts at `first`, and the parents in it: it stops
+// before a parent whose sire or dam is in it, or once it holds MostBlockParents.
+AnimalNumber BlockEnd(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber first,
+                      std::size_t& parents) {
+  parents = 0;
+  AnimalNumber a = first;
+  for (; a <= pedigree.Count(); ++a) {
+    if (!IsParent(plan, a)) continue;
+    if (parents == MostBlockParents || pedigree.sire[a] >= first || pedigree.dam[a] >= first) break;
+    ++parents;
+  }
+  return a;
+}
+
+// Calls give(parent) for each parent whose last offspring is among [first, end), once each.
+template <typename Give>
+void ParentsEndingIn(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber first, AnimalNumber end,
+                     Give give) {
+  for (AnimalNumber x = first; x < end; ++x) {
+    const AnimalNumber sire = pedigree.sire[x], dam = pedigree.dam[x];
+    if (sire != UnknownParent && plan.lastOffspring[sire] == x) give(sire);
+    if (dam != UnknownParent && dam != sire && plan.lastOffspring[dam] == x) give(dam);
+  }
+}
+
+// Rows of whole 64-byte lines, an odd number of them: rows a power of two apart would fall on
+// the same cache sets, and writing the block's columns reads down many rows at once.
+std::size_t Stride(std::size_t slots) {
+  const std::size_t lines = (slots + 1 + RowAlignment - 1) / RowAlignment;
+  return (lines | 1) * RowAlignment;
+}
+
+std::size_t MatrixBytes(std::size_t slots) { return (slots + 1) * Stride(slots) * sizeof(double); }
+
+// The columns' work as the ranges their sires span: for each sire, from his oldest ancestor to
+// the youngest of his offspring's parents.
+double ColumnCost(const SortedPedigree& pedigree) {
+  const AnimalNumber n = pedigree.Count();
+  std::vector<AnimalNumber> oldest(static_cast<std::size_t>(n) + 1), youngest(static_cast<std::size_t>(n) + 1, 0);
+  for (AnimalNumber a = 1; a <= n; ++a) {
+    const AnimalNumber sire = pedigree.sire[a], dam = pedigree.dam[a];
+    oldest[a] = a;
+    if (sire != UnknownParent) oldest[a] = std::min(oldest[a], oldest[sire]);
+    if (dam != UnknownParent) oldest[a] = std::min(oldest[a], oldest[dam]);
+    if (sire != UnknownParent && dam != UnknownParent) youngest[sire] = std::max({youngest[sire], sire, dam});
+  }
+  double cost = 0;
+  for (AnimalNumber s = 1; s <= n; ++s)
+    if (youngest[s] != 0) cost += static_cast<double>(youngest[s] - oldest[s] + 1);
+  return cost;
+}
+
+// A parent of the block: its animal, its slot and its parents' slots (0 for unknown: a row
+// and a column of zeros).
+struct Member {
+  AnimalNumber animal;
+  std::size_t slot, sireSlot, damSlot;
+};
+
+struct SlotRange {
+  std::size_t first, end;
+};
+
+class LiveMatrix {
+ public:
+  explicit LiveMatrix(std::size_t slots)
+      : stride_(Stride(slots)), storage_((slots + 1) * stride_ + RowAlignment, 0.0) {
+    const auto address = reinterpret_cast<std::uintptr_t>(storage_.data());
+    const std::size_t misaligned = address % (RowAlignment * sizeof(double)) / sizeof(double);
+    base_ = storage_.data() + (misaligned == 0 ? 0 : RowAlignment - misaligned);
+  }
+  double* Row(std::size_t slot) { return base_ + slot * stride_; }
+
+ private:
+  std::size_t stride_;
+  std::vector<double> storage_;
+  double* base_;
+};
+
+}  // namespace
+
+std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method) {
+  if (method != InbreedingMethod::Chosen && method != InbreedingMethod::Window) return std::nullopt;
+  const bool forced = method == InbreedingMethod::Window;
+  const AnimalNumber n = pedigree.Count();
+  LiveParentPlan plan;
+  plan.lastOffspring.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (AnimalNumber a = 1; a <= n; ++a) plan.lastOffspring[pedigree.sire[a]] = plan.lastOffspring[pedigree.dam[a]] = a;
+  plan.lastOffspring[UnknownParent] = 0;
+
+  // The live count after each block's parents are born, given up once it cannot fit.
+  const std::size_t budget = std::max(SmallestMatrixBudget, MatrixBytesPerAnimal * n);
+  std::size_t live = 0, most = 0, parents = 0;
+  for (AnimalNumber first = 1; first <= n;) {
+    std::size_t inBlock = 0;
+    const AnimalNumber end = BlockEnd(pedigree, plan, first, inBlock);
+    live += inBlock;
+    parents += inBlock;
+    most = std::max(most, live);
+    if (!forced && MatrixBytes(most) > budget) return std::nullopt;
+    ParentsEndingIn(pedigree, plan, first, end, [&](AnimalNumber) { --live; });
+    first = end;
+  }
+  assert(live == 0);
+  // Some spare slots, so that the ring mostly finds the next one free.
+  plan.slots = std::max<std::size_t>(1, most + most / 16);
+  if (!forced && MatrixBytes(plan.slots) > budget) plan.slots = most;
+  plan.cost = static_cast<double>(parents) * static_cast<double>(plan.slots) + n;
+  if (!forced && plan.cost > WindowShareOfColumns * ColumnCost(pedigree)) return std::nullopt;
+  return plan;
+}
+
+void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& plan, std::vector<double>& inbreeding,
+                          const InbreedingSettings& settings) {
+  const AnimalNumber n = pedigree.Count();
+  const std::size_t slots = plan.slots;
+  WorkerPool alone(1);
+  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
+  // The block's rows are shared out in tiles, a range of older slots by a group of the
+  // block's parents: several tiles per thread, so that a slow thread holds up little of a
+  // block, each small enough for its rows to stay in the core's cache while it writes them
+  // back as columns.
+  const bool shared = pool.Threads() > 1;
+  const std::size_t width = shared ? 256 : 512, groupSize = shared ? 32 : MostBlockParents;
+
+  LiveMatrix matrix(slots);
+  std::vector<AnimalNumber> slotOf(static_cast<std::size_t>(n) + 1, 0);
+  std::vector<char> taken(slots + 1, 0);
+  taken[0] = 1;  // the unknown parent's
+  std::size_t ring = 0;
+  std::vector<Member> members;
+  // The block's slots side by side, in the members' order; where each group's runs start;
+  // the older slots' ranges.
+  std::vector<SlotRange> runs, ranges;
+  std::vector<std::size_t> groupRuns, blockSlots;
+
+  // Tile (range, group): the group's rows over the range, then their columns in the range's
+  // live rows. Beyond the tiles: a member's row over the block's slots.
+  const std::function<void(std::size_t, unsigned)> item = [&](std::size_t k, unsigned) {
+    const std::size_t groups = groupRuns.size() - 1, tiles = ranges.size() * groups;
+    if (k < tiles) {
+      const SlotRange range = ranges[k / groups];
+      const std::size_t group = k % groups;
+      const std::size_t firstMember = group * groupSize, endMember = std::min(members.size(), firstMember + groupSize);
+      for (std::size_t i = firstMember; i < endMember; ++i) {
+        const Member& m = members[i];
+        double* __restrict row = matrix.Row(m.slot);
+        const double* __restrict viaSire = matrix.Row(m.sireSlot);
+        const double* __restrict viaDam = matrix.Row(m.damSlot);
+        for (std::size_t j = range.first; j < range.end; ++j) row[j] = 0.5 * (viaSire[j] + viaDam[j]);
+      }
+      // Eight older rows at a time: each line of a block row is read once and written down
+      // the eight rows.
+      for (std::size_t from = range.first; from < range.end; from += RowAlignment) {
+        double* older[RowAlignment];
+        std::size_t at[RowAlignment], count = 0;
+        for (std::size_t j = from; j < std::min(range.end, from + RowAlignment); ++j)
+          if (taken[j] != 0) older[count] = matrix.Row(j), at[count++] = j;
+        for (std::size_t r = groupRuns[group]; r < groupRuns[group + 1]; ++r)
+          for (std::size_t s = runs[r].first; s < runs[r].end; ++s) {
+            const double* row = matrix.Row(s);
+            for (std::size_t t = 0; t < count; ++t) older[t][s] = row[at[t]];
+          }
+      }
+      return;
+    }
+    const std::size_t index = k - tiles;
+    const Member& m = members[index];
+    double* __restrict row = matrix.Row(m.slot);
+    const double* viaSire = matrix.Row(m.sireSlot);
+    const double* viaDam = matrix.Row(m.damSlot);
+    // Both a(m, other) and the other's a(other, m) are the recursion on the younger of the
+    // two, taken one more step down to older rows; the matrix holding each value both ways,
+    // this row's are read off m's parents' rows alone.
+    for (std::size_t o = 0; o < members.size(); ++o) {
+      const Member& other = members[o];
+      if (o < index) {
+        row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaSire[other.damSlot]) +
+                                 0.5 * (viaDam[other.sireSlot] + viaDam[other.damSlot]));
+      } else if (o > index) {
+        row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaDam[other.sireSlot]) +
+                                 0.5 * (viaSire[other.damSlot] + viaDam[other.damSlot]));
+      }
+    }
+    row[m.slot] = m.sireSlot != 0 && m.damSlot != 0 ? 1.0 + 0.5 * viaSire[m.damSlot] : 1.0 + inbreeding[m.animal];
+  };
+
+  double reported = 0;
+  for (AnimalNumber first = 1; first <= n;) {
+    if (settings.stop && settings.stop()) return;
+    std::size_t inBlock = 0;
+    const AnimalNumber end = BlockEnd(pedigree, plan, first, inBlock);
+    members.clear();
+    runs.clear();
+    groupRuns.clear();
+    blockSlots.clear();
+    for (AnimalNumber a = first; a < end; ++a) {
+      if (!IsParent(plan, a)) continue;
+      while (taken[ring] != 0) ring = ring == slots ? 0 : ring + 1;
+      taken[ring] = 1;
+      slotOf[a] = static_cast<AnimalNumber>(ring);
+      if (members.size() % groupSize == 0) groupRuns.push_back(runs.size());
+      if (members.size() % groupSize != 0 && runs.back().end == ring) {
+        ++runs.back().end;
+      } else {
+        runs.push_back({ring, ring + 1});
+      }
+      members.push_back({a, ring, slotOf[pedigree.sire[a]], slotOf[pedigree.dam[a]]});
+      blockSlots.push_back(ring);
+    }
+    assert(members.size() == inBlock);
+    groupRuns.push_back(runs.size());
+    std::sort(blockSlots.begin(), blockSlots.end());
+    ranges.clear();
+    std::size_t from = 1;
+    for (std::size_t k = 0; k <= blockSlots.size(); ++k) {
+      const std::size_t upTo = k < blockSlots.size() ? blockSlots[k] : slots + 1;
+      for (std::size_t at = from; at < upTo; at += width) ranges.push_back({at, std::min(upTo, at + width)});
+      if (k < blockSlots.size()) from = blockSlots[k] + 1;
+    }
+    const std::size_t items = ranges.size() * (groupRuns.size() - 1) + members.size();
+    if (shared && members.size() * slots >= SmallestSharedBlock) {
+      pool.Run(0, items, item);
+    } else {
+      for (std::size_t k = 0; k < items; ++k) item(k, 0);
+    }
+    for (AnimalNumber x = first; x < end; ++x)
+      if (pedigree.BothParentsKnown(x))
+        inbreeding[x] = 0.5 * matrix.Row(slotOf[pedigree.sire[x]])[slotOf[pedigree.dam[x]]];
+    ParentsEndingIn(pedigree, plan, first, end, [&](AnimalNumber parent) { taken[slotOf[parent]] = 0; });
+    first = end;
+    if (settings.progress && static_cast<double>(first - 1) >= reported + 0.01 * n) {
+      reported = static_cast<double>(first - 1);
+      settings.progress(reported / n);
+    }
+  }
+}
+
+}  // namespace inbreed::batch
