@@ -18,8 +18,11 @@ namespace {
 // parents than the smallest stay sparse.
 constexpr std::size_t DenseAncestorShare = 3;
 constexpr std::size_t SmallestDenseRange = 1 << 15;
-// Wide batches that turn out to share too little to fit their share of the room are followed
-// by this many taken four sires at a time before the next is tried whole.
+// A wide sparse batch pays where its values stay in the caches of its core: beyond about this
+// size its gathers miss, and four sires at a time cost less. Wide batches that turn out larger
+// (or larger than their share of the room) are followed by this many taken four sires at a
+// time before the next is tried whole.
+constexpr std::size_t WideSparseBytes = std::size_t{2} << 20;
 constexpr std::size_t WidePause = 8;
 }  // namespace
 
@@ -86,9 +89,9 @@ void SireColumns::Passes(const SirePlan& plan, std::size_t first, std::size_t en
   }
   if (mode == ColumnMode::Dense || !WalkAncestors(plan, first, end, mode)) return Dense(plan, first, end, inbreeding);
   if (Sparse(plan, first, end, inbreeding)) return;
-  // These sires share too little of their ancestry for their values to fit this thread's share
-  // of the room together: the next few wide batches, much like this one, go four sires at a
-  // time without trying.
+  // These sires share too little of their ancestry for their values to fit in the caches or in
+  // this thread's share of the room together: the next few wide batches, much like this one, go
+  // four sires at a time without trying.
   widePause_ = WidePause;
   InFours(plan, first, end, inbreeding, mode);
 }
@@ -193,7 +196,8 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   // as far back as parents reach, and the mates.
   const std::size_t ancestorCount = ancestors_.Count(), neededCount = needed_.Count();
   const std::size_t slots = std::min(neededCount, static_cast<std::size_t>(reach) + 1);
-  if (Groups > 1 && RoomBlock::Bytes<Values>(ancestorCount + slots) > shareBytes_) return false;
+  if (Groups > 1 && RoomBlock::Bytes<Values>(ancestorCount + slots) > std::min(shareBytes_, WideSparseBytes))
+    return false;
   RoomBlock block(room_,
                   RoomBlock::Bytes<Values>(ancestorCount) + RoomBlock::Bytes<Values>(slots) +
                       RoomBlock::Bytes<Mate>(mateCount),
