@@ -489,6 +489,31 @@ TEST(BatchEngine, AJobThatThrowsEndsTheRoundOnTheCallingThread) {
   }
 }
 
+// Threads that wake late for a round may find it closed or the next one open: every item of
+// every round is still done once, by a thread below the round's limit, while its round is on.
+TEST(BatchEngine, ShortRoundsInQuickSuccessionDoEveryItemOnceInItsOwnRound) {
+  WorkerPool pool(6);
+  std::vector<std::atomic<unsigned>> done(64);
+  std::atomic<unsigned> round{0}, strays{0}, overLimit{0};
+  for (unsigned r = 1; r <= 5000; ++r) {
+    const std::size_t items = 1 + r % 40;
+    const unsigned most = 2 + r % 5;
+    for (std::size_t k = 0; k < items; ++k) done[k] = 0;
+    round = r;
+    pool.Run(0, items,
+             [&, r](std::size_t item, unsigned thread) {
+               if (round.load() != r) ++strays;
+               if (thread >= most) ++overLimit;
+               ++done[item];
+             },
+             most);
+    round = 0;  // a job of this round run from now on is a stray
+    for (std::size_t k = 0; k < items; ++k) ASSERT_EQ(done[k].load(), 1u) << "round " << r << ", item " << k;
+  }
+  EXPECT_EQ(strays.load(), 0u);
+  EXPECT_EQ(overLimit.load(), 0u);
+}
+
 TEST(BatchEngine, OrderPutsParentsFirstAndKeepsSortedInput) {
   // 1's parents are 3 and 2; 2's sire is 4.
   const std::vector<std::uint32_t> sire = {0, 3, 4, 0, 0}, dam = {0, 2, 0, 0, 0};
