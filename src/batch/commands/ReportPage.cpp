@@ -307,8 +307,9 @@ std::string FirstNotice(const ReportContent& content) {
   const Findings& findings = *content.findings;
   std::string part = "<section id=\"errors-first\">";
   if (content.hasErrors) {
-    part += "<h2>This pedigree has errors</h2><p>Fix the lines named, then make the report again. "
-            "The figures below are those of the rest of the pedigree: ";
+    part += std::string("<h2>This pedigree has errors</h2><p>Fix the lines named, then make the report again. ") +
+            (content.figures ? "The figures below are those of the rest of the pedigree: "
+                             : "No figure can be shown, since no animal is left to compute them for: ");
     std::string left;
     for (const LeftOutLines& out : content.leftOut) {
       left += "<li>" + std::to_string(out.animals) + (out.animals == 1 ? " animal " : " animals ") +
@@ -323,7 +324,6 @@ std::string FirstNotice(const ReportContent& content) {
       part += "<p>Lines refused on reading (an unreadable line, the second line of an animal) are not in the "
               "figures; a parent named only on a refused line counts as a base animal, and of an animal with two "
               "lines the first is used.</p>";
-    if (!content.figures) part += "<p>No animal is left to compute figures for.</p>";
     part += FindingGroups(content, true);
   } else {
     part += "<h2>To check first</h2><p>The check found ";

@@ -1,6 +1,10 @@
-// A round is published by writing the job and bumping `round_`, which the workers wait on;
-// the atomics order the job's fields before the bump and the workers' results before
-// `running_` reaches 0.
+// A round is published by writing the job, opening the round and bumping `round_`, which the
+// workers wait on. A worker enters (`inside_`) before it looks whether the round is open, and
+// the caller closes it before it looks who is inside; both sequentially consistent, so a
+// worker either is waited for or sees the round closed and touches nothing of it. The job's
+// fields are written before the round opens, and the workers' results are ordered before
+// `inside_` falls to 0. A worker that wakes late for one round may find the next one open:
+// it then works in that one, whose fields it sees through the opening.
 #include "batch/engine/WorkerPool.h"
 
 #include <sched.h>
@@ -55,8 +59,9 @@ void WorkerPool::Work(unsigned thread) {
     round_.wait(seen);
     seen = round_.load();
     if (stopping_) return;
-    if (thread < limit_) Drain(thread);
-    if (running_.fetch_sub(1) == 1) running_.notify_one();
+    inside_.fetch_add(1);
+    if (!closed_.load() && thread < limit_) Drain(thread);
+    if (inside_.fetch_sub(1) == 1) inside_.notify_one();
   }
 }
 
@@ -70,11 +75,12 @@ void WorkerPool::Run(std::size_t first, std::size_t end, const std::function<voi
   end_ = end;
   limit_ = most;
   next_.store(first);
-  running_.store(static_cast<unsigned>(workers_.size()));
+  closed_.store(false);
   round_.fetch_add(1);
   round_.notify_all();
   Drain(0);
-  for (unsigned left = running_.load(); left != 0; left = running_.load()) running_.wait(left);
+  closed_.store(true);
+  for (unsigned left = inside_.load(); left != 0; left = inside_.load()) inside_.wait(left);
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
 }
 

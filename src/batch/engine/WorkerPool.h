@@ -1,6 +1,8 @@
 // Threads that share the batches of one round: each takes the next batch from a shared
-// counter until none are left, and the round ends when every thread has finished. Threads
-// that wait sleep instead of spinning, so that a busy machine loses no time to them.
+// counter until none are left, and the round ends when every batch is done. A thread that
+// the system has not yet run when the batches are all taken is not waited for: on a busy
+// machine a round ends with the threads that came. Threads that wait sleep instead of
+// spinning, so that a busy machine loses no time to them.
 // A pool is used by the thread that made it; only the jobs it runs are shared. A job that
 // throws (memory ran out) ends the round early, and the calling thread rethrows it, so that
 // a failure on any thread ends the work as it would on one.
@@ -59,7 +61,10 @@ class WorkerPool {
 
   std::vector<std::thread> workers_;
   std::atomic<std::uint32_t> round_{0};   // changed to start a round (or to stop)
-  std::atomic<unsigned> running_{0};      // worker threads still in the current round
+  // A worker counts itself in `inside_` and then takes batches only while the round is not
+  // `closed_`; the calling thread closes it once no batch is left and waits for those inside.
+  std::atomic<bool> closed_{true};
+  std::atomic<unsigned> inside_{0};
   std::atomic<std::size_t> next_{0};
   std::size_t end_ = 0;
   const std::function<void(std::size_t, unsigned)>* job_ = nullptr;

@@ -55,6 +55,22 @@ class PedigreeBuilder {
     table_.inputOrder.reserve(expectedAnimals);
   }
 
+  // Writes the room reserved for the table once, so that the system has given its pages
+  // before the lines are added (on another thread, while the first pieces are read).
+  void TouchRoom() {
+    auto touch = [](auto& values) {
+      const std::size_t size = values.size();
+      values.resize(values.capacity());
+      values.resize(size);  // the room stays
+    };
+    touch(table_.name);
+    touch(table_.parents.sire);
+    touch(table_.parents.dam);
+    touch(table_.line);
+    touch(table_.flags);
+    touch(table_.inputOrder);
+  }
+
   // Hints that `names` will be added soon: the first fetches their slots, the second (later)
   // the flags of the animals the slots already have numbers for.
   [[gnu::always_inline]] void PrefetchSlots(const LineSlots& names) const {
@@ -458,7 +474,8 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   const LineRules rules{delimiter, head.LineEnd(), choice.columns, keptColumns, options.unknownCodes, fieldCount, exactFields, fieldsOf};
 
   // The lines are read a wave of pieces at a time, each piece on a thread, and added to the
-  // table in input order, so that the names are numbered as they first appear.
+  // table in input order, so that the names are numbered as they first appear. On several
+  // threads a wave is added on one thread while the others read the next.
   WorkerPool alone(1);
   WorkerPool& pool = options.pool != nullptr ? *options.pool : alone;
   const std::size_t piecesPerWave = 4 * pool.Threads();
@@ -467,22 +484,16 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   std::vector<TextPiece> pieces =
       CutIntoPieces(text, from, linesBefore, rules, pieceBytes, findings.KeptPerProblem(), pool);
   const std::size_t lines = pieces.back().linesBefore + pieces.back().lineEnds + 1 - linesBefore;
-  table.nameIndex = std::make_unique<SharedNameIndex>(lines + lines / 4 + 64);
+  table.nameIndex = std::make_unique<SharedNameIndex>(lines + lines / 4 + 64, &pool);
   SharedNameIndex& index = *table.nameIndex;
   PedigreeBuilder builder(table, findings, index, lines, options.allowSelfing);
   auto addLine = [&](const LineSlots& names, const std::string_view* kept) {
     const AnimalNumber animal = builder.AddLine(names);
     if (animal != UnknownParent && !table.kept.empty()) KeepFields(table, animal, kept);
   };
-  // On one thread each line is added as soon as it is read, while its slots are at hand.
-  const bool oneThread = pool.Threads() == 1;
-  const LineSink sink{[&](const LineSlots& names) { builder.Prefetch(names); }, addLine};
-  std::size_t lineStart = from;
-  for (std::size_t first = 0; first < pieces.size();) {
-    const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
-    while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr))
-      index.Grow();
-    for (std::size_t k = first; k < end; ++k) {
+  // Adds the lines of pieces[from, to), which are read, and frees the pieces.
+  auto addPieces = [&](std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
       TextPiece& piece = pieces[k];
       findings.Append(piece.findings);
       constexpr std::size_t SlotLag = 24, FlagLag = 8;  // lines ahead whose slots, then flags, are fetched
@@ -492,13 +503,35 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
         builder.Prefetch(piece.lines[std::min(i + FlagLag, count - 1)]);
         addLine(piece.lines[i], piece.kept.data() + i * table.kept.size());
       }
-      lineStart = piece.readTo;
       if (!piece.decoded.empty()) table.decodedPieces.push_back(std::move(piece.decoded));
       piece = TextPiece(findings.KeptPerProblem());
+    }
+  };
+  // On one thread each line is added as soon as it is read, while its slots are at hand.
+  const bool oneThread = pool.Threads() == 1;
+  const LineSink sink{[&](const LineSlots& names) { builder.Prefetch(names); }, addLine};
+  std::size_t lineStart = from;
+  std::size_t added = 0;  // pieces before it are in the table
+  for (std::size_t first = 0; first < pieces.size();) {
+    const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
+    std::function<void()> alongside;
+    if (!oneThread && added < first) alongside = [&, from = added, to = first] { addPieces(from, to); };
+    if (!oneThread && first == 0) alongside = [&] { builder.TouchRoom(); };
+    while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr,
+                       alongside)) {
+      alongside = {};  // done; the wave is read again into the grown index
+      index.Grow(&pool);
+    }
+    lineStart = pieces[end - 1].readTo;
+    added = first;
+    if (oneThread) {  // the sink has added the lines; the pieces' findings are added here
+      addPieces(first, end);
+      added = end;
     }
     first = end;
     if (progress) progress(static_cast<double>(std::min(lineStart, text.size())) / static_cast<double>(text.size()));
   }
+  addPieces(added, pieces.size());
 
   if (!firstLine.empty() && !table.inputOrder.empty()) {
     // A first line of three plain words is data when its animal is a parent of a later line

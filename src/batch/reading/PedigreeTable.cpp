@@ -70,6 +70,12 @@ std::string DescribeLoop(const PedigreeTable& table, const std::vector<std::uint
 }  // namespace
 
 bool SortByAncestry(PedigreeTable& table, Findings& findings) {
+  // Parents numbered before their offspring already: the order is the numbering (one pass
+  // through the parents in turn, where the search for an order jumps about them).
+  bool parentsFirst = true;
+  for (AnimalNumber animal = 1; animal <= table.Count() && parentsFirst; ++animal)
+    parentsFirst = table.parents.sire[animal] < animal && table.parents.dam[animal] < animal;
+  if (parentsFirst) return true;
   constexpr std::size_t MaxLoopsNamed = 100;
   AncestryOrder sorted = OrderByAncestry(table.parents.sire, table.parents.dam, MaxLoopsNamed);
   if (!sorted.loops.empty()) {

@@ -5,27 +5,36 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <new>
 
 namespace inbreed::batch {
 
-SharedNameIndex::SharedNameIndex(std::size_t names) {
+SharedNameIndex::SharedNameIndex(std::size_t names, WorkerPool* pool) {
   std::size_t capacity = 16;
   while (capacity * 3 < names * 4) capacity *= 2;
-  slots_ = MapSlots(capacity);
+  slots_ = MapSlots(capacity, pool);
   mask_ = capacity - 1;
   limit_ = names;
 }
 
 SharedNameIndex::~SharedNameIndex() { UnmapSlots(slots_, mask_ + 1); }
 
-SharedNameIndex::Slot* SharedNameIndex::MapSlots(std::size_t count) {
+SharedNameIndex::Slot* SharedNameIndex::MapSlots(std::size_t count, WorkerPool* pool) {
   const std::size_t bytes = count * sizeof(Slot);
   void* block = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (block == MAP_FAILED) throw std::bad_alloc();
   ::madvise(block, bytes, MADV_HUGEPAGE);  // a hint: without huge pages all still works
+  if (pool != nullptr && pool->Threads() > 1) {
+    constexpr std::size_t Page = 4096, Stretch = std::size_t{2} << 20;
+    char* const bytesAt = static_cast<char*>(block);
+    pool->Run(0, (bytes + Stretch - 1) / Stretch, [&](std::size_t k, unsigned) {
+      for (std::size_t at = k * Stretch; at < std::min(bytes, (k + 1) * Stretch); at += Page)
+        *reinterpret_cast<volatile char*>(bytesAt + at) = 0;
+    });
+  }
   return static_cast<Slot*>(block);
 }
 
@@ -60,10 +69,10 @@ void SharedNameIndex::CountClaims(std::size_t claims) {
     full_.store(true, std::memory_order_relaxed);
 }
 
-void SharedNameIndex::Grow() {
+void SharedNameIndex::Grow(WorkerPool* pool) {
   Slot* const old = slots_;
   const std::size_t oldCount = mask_ + 1;
-  slots_ = MapSlots(2 * oldCount);
+  slots_ = MapSlots(2 * oldCount, pool);
   mask_ = 2 * oldCount - 1;
   limit_ *= 2;
   std::size_t used = 0;

@@ -7,7 +7,8 @@
 //
 // Thread safety: Claim, the slot and text prefetches, CountClaims and Full may be called on
 // several threads at once; everything else (Grow, Name, Number, NumberOf, Renumber) on one
-// thread while no claim runs. A claim publishes the text pointer with release order and its
+// thread, and only Name, Number and Prefetch of slots claimed before while claims run (a
+// claim touches no slot's number, nor a claimed slot's name). A claim publishes the text pointer with release order and its
 // length and tag just after, so a thread that meets a claimed slot sees the whole name.
 // The real fill limit: claims are counted a few thousand at a time (on each reading thread),
 // so the index may hold that many names per thread beyond the `names` it was made for before
@@ -22,6 +23,7 @@
 
 #include "batch/NameIndex.h"
 #include "batch/engine/SortedPedigree.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -30,8 +32,9 @@ class SharedNameIndex {
   static constexpr std::uint32_t NoSlot = UINT32_MAX;
   static constexpr std::size_t MaxNameLength = NameIndex::MaxNameLength;
 
-  // Room for `names` names at most; a claim beyond that fails.
-  explicit SharedNameIndex(std::size_t names);
+  // Room for `names` names at most; a claim beyond that fails. The slots' pages are written
+  // first on the threads of `pool` (when given), each thread its own pages.
+  explicit SharedNameIndex(std::size_t names, WorkerPool* pool = nullptr);
   ~SharedNameIndex();
   SharedNameIndex(const SharedNameIndex&) = delete;
   SharedNameIndex& operator=(const SharedNameIndex&) = delete;
@@ -55,8 +58,9 @@ class SharedNameIndex {
   bool Full() const { return full_.load(std::memory_order_relaxed); }
   // Adds claims counted by one thread, failing later claims once the index holds too many.
   void CountClaims(std::size_t claims);
-  // Doubles the room, on one thread between claims; slots change, their names and numbers stay.
-  void Grow();
+  // Doubles the room, on one thread between claims (the new pages written on `pool`'s
+  // threads); slots change, their names and numbers stay.
+  void Grow(WorkerPool* pool = nullptr);
 
   // Once every claim is done, on one thread:
   [[gnu::always_inline]] void Prefetch(std::uint32_t slot) const { __builtin_prefetch(&slots_[slot]); }
@@ -81,9 +85,11 @@ class SharedNameIndex {
     return static_cast<std::uint32_t>(name.size()) | (static_cast<std::uint32_t>(hash >> 52) << 20);
   }
 
-  // Mapped zero pages, so that a large index costs no time to clear: the threads that claim
-  // slots touch its pages first, and the system clears them there, each thread its own.
-  static Slot* MapSlots(std::size_t count);
+  // Fresh pages, written once on the pool's threads, each thread its own stretch, before any
+  // claim: a slot read before it is written maps the shared zero page, and the first claims
+  // of many threads on one huge page would then each have a copy of it cleared, of which only
+  // one is kept.
+  static Slot* MapSlots(std::size_t count, WorkerPool* pool);
   static void UnmapSlots(Slot* slots, std::size_t count);
 
   Slot* slots_ = nullptr;

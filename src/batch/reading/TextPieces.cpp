@@ -183,7 +183,8 @@ std::vector<TextPiece> CutIntoPieces(std::string_view text, std::size_t from, st
 }
 
 bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextPiece>& pieces, std::size_t first,
-                std::size_t end, std::size_t lineStart, SharedNameIndex& index, WorkerPool& pool, const LineSink* sink) {
+                std::size_t end, std::size_t lineStart, SharedNameIndex& index, WorkerPool& pool, const LineSink* sink,
+                const std::function<void()>& alongside) {
   // Each piece is read from where the line before it ends. Read on several threads, a piece
   // may have been read from its cut while a quoted field of the line before ran past it:
   // it is then read again.
@@ -196,7 +197,7 @@ bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextP
     return true;
   };
   if (sink != nullptr) {
-    assert(pool.Threads() == 1);
+    assert(pool.Threads() == 1 && !alongside);
     for (std::size_t k = first; k < end; ++k) {
       readFromLineStart(k);
       ReadPiece(text, rules, pieces[k], index, sink);
@@ -209,7 +210,15 @@ bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextP
     pieces[k].lines.reserve(pieces[k].lineEnds + 1);
     pieces[k].kept.reserve((pieces[k].lineEnds + 1) * rules.keptColumns.size());
   }
-  pool.Run(first, end, [&](std::size_t k, unsigned) { ReadPiece(text, rules, pieces[k], index, nullptr); });
+  // The work alongside is the first item, so that it starts at once and the pieces are read
+  // on the other threads meanwhile.
+  const std::size_t shift = alongside ? 1 : 0;
+  pool.Run(first, end + shift, [&](std::size_t k, unsigned) {
+    if (shift == 1 && k == first)
+      alongside();
+    else
+      ReadPiece(text, rules, pieces[k - shift], index, nullptr);
+  });
   for (std::size_t k = first; k < end && !index.Full(); ++k)
     if (readFromLineStart(k)) ReadPiece(text, rules, pieces[k], index, nullptr);
   return !index.Full();

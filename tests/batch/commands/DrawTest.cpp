@@ -1,7 +1,7 @@
-// `inbreed draw` read back by a real headless browser: on a table of small pedigrees, every
-// expected box is there once for each appearance, repeated ancestors are marked, no two boxes
-// overlap, no text leaves its box, and the lines to shared ancestors are highlighted exactly
-// for the inbred animals.
+// `inbreed draw` and `mate --draw` read back by a real headless browser: on a table of small
+// pedigrees (and of matings, whose offspring is drawn), every expected box is there once for
+// each appearance, repeated ancestors are marked, no two boxes overlap, no text leaves its box,
+// and the lines to shared ancestors are highlighted exactly for the inbred animals.
 #include <map>
 #include <sstream>
 
@@ -44,8 +44,9 @@ constexpr const char* DrawingCheck = R"(<script>
 struct DrawCase {
   const char* name;
   std::string csv;  // id,sire,dam
-  std::string animal;
+  std::string animal;  // or, for `mate --draw`, the pair SIRE,DAM whose offspring is drawn
   bool inbred;
+  bool mating = false;
 };
 
 // The appearances of each ancestor of `animal` up to `generations` back, counted from the
@@ -89,11 +90,15 @@ TEST_F(Draw, BrowserShowsEveryAppearanceAndTheInbreedingPaths) {
       {"parent and offspring mated", "id,sire,dam\nS,,\nD,,\nT,S,D\nO,S,T\n", "O", true},
       {"six generations complete", SixGenerations(), "N1", false},
       {"missing parents", "id,sire,dam\nA,,\nB,A,\nC,,B\nD,C,\n", "D", false},
+      {"the offspring of full sibs, by mate", fullSibs, "C,D", true, true},
+      {"the offspring of half sibs, by mate", "id,sire,dam\nS,,\nP,,\nQ,,\nX,S,P\nY,S,Q\n", "X,Y", true, true},
   };
   for (const DrawCase& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string pedigree = Write("herd.csv", c.csv);
-    const CommandResult drawn = Run({"draw", pedigree, c.animal, "--generations", "6", "-o", Path("drawing.html")});
+    const CommandResult drawn =
+        c.mating ? Run({"mate", pedigree, "--draw", c.animal, "--generations", "6", "-o", Path("drawing.html")})
+                 : Run({"draw", pedigree, c.animal, "--generations", "6", "-o", Path("drawing.html")});
     ASSERT_EQ(drawn.status, 0) << drawn.err;
     std::string page = Read(Path("drawing.html"));
     page.insert(page.rfind("</body>"), DrawingCheck);
@@ -108,7 +113,11 @@ TEST_F(Draw, BrowserShowsEveryAppearanceAndTheInbreedingPaths) {
     // Boxes: one line per appearance, marked repeated exactly when there are several.
     std::string expected;
     std::vector<std::string> lines;
-    for (const auto& [animal, count] : Appearances(c.csv, c.animal, 6))
+    // The offspring of a mating is an animal of the pedigree with the pair as parents.
+    const std::string pair = c.animal.substr(0, c.animal.find(',')) + " \u00d7 " + c.animal.substr(c.animal.find(',') + 1);
+    const auto appearances = c.mating ? Appearances(c.csv + pair + "," + c.animal + "\n", pair, 6)
+                                      : Appearances(c.csv, c.animal, 6);
+    for (const auto& [animal, count] : appearances)
       for (int k = 0; k < count; ++k) lines.push_back(animal + (count > 1 ? " repeated" : " once"));
     std::sort(lines.begin(), lines.end());
     for (const std::string& line : lines) expected += (expected.empty() ? "" : "\n") + line;

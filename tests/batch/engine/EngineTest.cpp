@@ -69,6 +69,9 @@ const std::vector<EngineRun> EngineRuns = {
     {"sparse columns, 4 threads", {.pool = inbreed::testing::PoolOf(4), .method = InbreedingMethod::SparseColumns}},
     {"dense columns, 1 thread", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::DenseColumns}},
     {"dense columns, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::DenseColumns}},
+    {"batches of 16 sires, 1 thread", {.pool = inbreed::testing::PoolOf(1), .siresPerBatch = 16}},
+    {"sparse batches of 8 sires, 2 threads", {.pool = inbreed::testing::PoolOf(2), .method = InbreedingMethod::SparseColumns, .siresPerBatch = 8}},
+    {"dense batches of 16 sires, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::DenseColumns, .siresPerBatch = 16}},
     {"pairs", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Pairs}},
     {"window, 1 thread", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Window}},
     {"window, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::Window}},
@@ -198,10 +201,14 @@ TEST(BatchEngine, EveryMethodAgreesWithColumnByColumn) {
     const auto inbreeding = ComputeInbreeding(pedigree, known, run.settings);
     for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i << ", " << run.name;
   }
-  // Sparse and dense columns do the same sums in the same order, so a batch may take either.
-  const auto sparse = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::SparseColumns});
-  const auto dense = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::DenseColumns});
-  EXPECT_EQ(std::memcmp(sparse.data(), dense.data(), sparse.size() * sizeof(double)), 0);
+  // Sparse and dense columns do the same sums in the same order, whatever the sires beside
+  // them in a batch, so a batch may take either and any number of sires.
+  const auto sparse = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::SparseColumns, .siresPerBatch = 4});
+  for (const InbreedingMethod method : {InbreedingMethod::SparseColumns, InbreedingMethod::DenseColumns})
+    for (const std::size_t sires : {4, 8, 12, 16}) {
+      const auto other = ComputeInbreeding(pedigree, known, {.method = method, .siresPerBatch = sires});
+      EXPECT_EQ(std::memcmp(sparse.data(), other.data(), sparse.size() * sizeof(double)), 0) << sires << " sires";
+    }
 }
 
 // A line of animals, each by the one before out of the one before that: a round per animal,
@@ -257,12 +264,19 @@ TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0) << threads << " threads";
   }
-  // A working room too small for the batches: each waits for the others and runs alone, or
-  // a few share it, with the same result.
-  for (const std::size_t roomBytes : {std::size_t{64}, std::size_t{200'000}}) {
-    const std::vector<double> cramped = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(7), .roomBytes = roomBytes});
-    EXPECT_EQ(std::memcmp(cramped.data(), one.data(), one.size() * sizeof(double)), 0) << roomBytes << " bytes";
+  // Batches of four sires, as many threads take them, and of sixteen, as one thread does.
+  for (const std::size_t sires : {4, 16}) {
+    const std::vector<double> batched = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(3), .siresPerBatch = sires});
+    EXPECT_EQ(std::memcmp(batched.data(), one.data(), one.size() * sizeof(double)), 0) << sires << " sires";
   }
+  // A working room too small for the batches: each waits for the others and runs alone, or
+  // a few share it, with the same result; wide batches that find no share of it go four sires
+  // at a time.
+  for (const std::size_t roomBytes : {std::size_t{64}, std::size_t{200'000}})
+    for (const std::size_t sires : {0, 16}) {
+      const std::vector<double> cramped = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(7), .roomBytes = roomBytes, .siresPerBatch = sires});
+      EXPECT_EQ(std::memcmp(cramped.data(), one.data(), one.size() * sizeof(double)), 0) << roomBytes << " bytes, " << sires << " sires";
+    }
   const std::vector<double> expected = ColumnByColumn(pedigree, known);
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
 }
@@ -298,10 +312,10 @@ SortedPedigree ClosedPopulation(std::uint32_t seed, AnimalNumber perGeneration, 
 // The window does the pair recursion's sums in the same order: the same values bit for bit,
 // with blocks of many parents (a generation's), a parent's parent in the block before, an
 // offspring whose parents are in its own block, selfing and given inbreeding; and on any
-// number of threads.
+// number of threads (200 animals a generation: blocks large enough to be shared out).
 TEST(BatchEngine, WindowAgreesBitForBitWithThePairRecursion) {
   std::vector<double> known;
-  const SortedPedigree pedigree = ClosedPopulation(17, 120, 25, known);
+  const SortedPedigree pedigree = ClosedPopulation(17, 200, 20, known);
   const std::vector<double> pairs = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::Pairs});
   EXPECT_GT(pairs.back(), 0.0);
   for (const unsigned threads : {1u, 3u, 7u}) {
@@ -473,6 +487,31 @@ TEST(BatchEngine, AJobThatThrowsEndsTheRoundOnTheCallingThread) {
     pool.Run(0, 100, [&](std::size_t item, unsigned) { sum += item; });
     EXPECT_EQ(sum.load(), 4950u);
   }
+}
+
+// Threads that wake late for a round may find it closed or the next one open: every item of
+// every round is still done once, by a thread below the round's limit, while its round is on.
+TEST(BatchEngine, ShortRoundsInQuickSuccessionDoEveryItemOnceInItsOwnRound) {
+  WorkerPool pool(6);
+  std::vector<std::atomic<unsigned>> done(64);
+  std::atomic<unsigned> round{0}, strays{0}, overLimit{0};
+  for (unsigned r = 1; r <= 5000; ++r) {
+    const std::size_t items = 1 + r % 40;
+    const unsigned most = 2 + r % 5;
+    for (std::size_t k = 0; k < items; ++k) done[k] = 0;
+    round = r;
+    pool.Run(0, items,
+             [&, r](std::size_t item, unsigned thread) {
+               if (round.load() != r) ++strays;
+               if (thread >= most) ++overLimit;
+               ++done[item];
+             },
+             most);
+    round = 0;  // a job of this round run from now on is a stray
+    for (std::size_t k = 0; k < items; ++k) ASSERT_EQ(done[k].load(), 1u) << "round " << r << ", item " << k;
+  }
+  EXPECT_EQ(strays.load(), 0u);
+  EXPECT_EQ(overLimit.load(), 0u);
 }
 
 TEST(BatchEngine, OrderPutsParentsFirstAndKeepsSortedInput) {
