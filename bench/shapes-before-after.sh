@@ -32,7 +32,7 @@ for shape in "${shapes[@]}"; do
     load=$(cut -d' ' -f1 /proc/loadavg)
     # shellcheck disable=SC2086
     row=$("$build/bench/inbreed_bench" $shape --sizes "$animals" --threads "$threads" --runs 2 \
-      --inbreed "${programs[$k]}" | grep '^| [a-z]' | grep -v '^| shape')
+      --inbreed "${programs[$k]}" | grep '^| ' | grep -v '^| shape')
     while IFS= read -r line; do echo "${labels[$k]} | load $load $line"; done <<< "$row"
   done
 done

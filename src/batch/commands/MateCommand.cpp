@@ -263,6 +263,11 @@ Outcome RunMate(const MateOptions& job) {
     }
     return Outcome::Done();
   };
+  // The relationships read the inbreeding of the columns' animals and their ancestors only.
+  steps.inbreedingOf = [candidates] {
+    const std::span<const AnimalNumber> columns = MatingColumns(candidates->sires, candidates->dams);
+    return std::vector<AnimalNumber>(columns.begin(), columns.end());
+  };
   auto writer = std::make_shared<std::optional<MatingWriter>>();
   steps.heading = [writer, json](PedigreeRun& run) {
     writer->emplace(run, json);

@@ -23,9 +23,17 @@ void ForEachMating(const SortedPedigree& pedigree, const std::vector<double>& in
                    const std::function<void(std::size_t, std::size_t, double)>& visit,
                    const std::function<void(double)>& progress = {});
 
+// Whether the sires (not the dams) give the relationship columns: the fewer do.
+bool SiresGiveColumns(std::span<const AnimalNumber> sires, std::span<const AnimalNumber> dams);
+
+// The candidates whose relationship columns the matings are computed by (the fewer): only
+// their and their ancestors' inbreeding is read.
+std::span<const AnimalNumber> MatingColumns(std::span<const AnimalNumber> sires, std::span<const AnimalNumber> dams);
+
 // For each dam the `best` sires of lowest relationship, as (relationship, sire index) lowest
 // first, earlier sires first among equals. `relationshipSum[s]` (sires.size() entries) gets
-// the sum of sire s's relationships with every dam.
+// the sum of sire s's relationships with every dam. The choice is made on the threads of `pool`
+// too; the lists and sums are the same, bit for bit, on any number of threads.
 std::vector<std::vector<std::pair<double, std::size_t>>> BestSires(
     const SortedPedigree& pedigree, const std::vector<double>& inbreeding, std::span<const AnimalNumber> sires,
     std::span<const AnimalNumber> dams, WorkerPool& pool, std::size_t best, std::vector<double>& relationshipSum,

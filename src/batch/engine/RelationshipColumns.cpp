@@ -26,6 +26,16 @@ double MendelianVariance(const SortedPedigree& pedigree, const std::vector<doubl
   return MendelianVariance(animal, pedigree.sire[animal], pedigree.dam[animal], inbreeding);
 }
 
+void RelationshipColumns::Fit() {
+  // Marks left by earlier passes are of older pass numbers, which NextPass never gives again
+  // before clearing them all.
+  const std::size_t size = static_cast<std::size_t>(pedigree_.Count()) + 1;
+  if (column_.size() < size) {
+    column_.resize(size, LaneBlock{ZeroLanes});
+    touched_.resize(size, 0);
+  }
+}
+
 std::uint8_t RelationshipColumns::NextPass() {
   if (++pass_ == 0) {
     std::memset(touched_.data(), 0, touched_.size());
@@ -36,6 +46,7 @@ std::uint8_t RelationshipColumns::NextPass() {
 
 void RelationshipColumns::Compute(std::span<const AnimalNumber> animals, AnimalNumber upTo) {
   assert(!animals.empty() && animals.size() <= static_cast<std::size_t>(Lanes) && upTo <= pedigree_.Count());
+  assert(column_.size() == touched_.size() && column_.size() > upTo);
   const std::uint8_t pass = NextPass();
   std::uint8_t* touched = touched_.data();
   LaneBlock* values = column_.data();

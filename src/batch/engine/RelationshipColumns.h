@@ -33,6 +33,10 @@ class RelationshipColumns {
   // read are those of the ancestors of the animals whose columns are asked for.
   RelationshipColumns(const SortedPedigree& pedigree, const std::vector<double>& inbreeding);
 
+  // After the pedigree it reads has grown: room for each of its animals (the room is never
+  // given back). The values of earlier passes are not kept.
+  void Fit();
+
   // The relationships of up to `Lanes` animals with every animal numbered 1..upTo.
   // Needs the inbreeding of every ancestor of these animals to be final.
   void Compute(std::span<const AnimalNumber> animals, AnimalNumber upTo);

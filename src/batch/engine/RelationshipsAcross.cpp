@@ -11,9 +11,10 @@
 
 namespace inbreed::batch {
 
-void RelationshipsAcross(const SortedPedigree& pedigree, const std::vector<double>& inbreeding,
+void RelationshipWindows(const SortedPedigree& pedigree, const std::vector<double>& inbreeding,
                          std::span<const AnimalNumber> columns, std::span<const AnimalNumber> others,
-                         WorkerPool& pool, const std::function<void(std::size_t, std::span<const double>)>& visit,
+                         WorkerPool& pool,
+                         const std::function<void(std::size_t, std::size_t, std::span<const double>)>& visit,
                          const AcrossSettings& settings) {
   if (others.empty() || columns.empty()) return;
   constexpr std::size_t Lanes = RelationshipColumns::Lanes;
@@ -23,7 +24,7 @@ void RelationshipsAcross(const SortedPedigree& pedigree, const std::vector<doubl
   for (std::size_t set = 0; set < sets; ++set) passes.push_back(std::make_unique<RelationshipColumns>(pedigree, inbreeding));
   const AnimalNumber upTo = *std::max_element(others.begin(), others.end());
   const std::size_t k = others.size();
-  const std::size_t window = 2 * sets;  // blocks computed before they are handed on
+  const std::size_t window = sets;  // blocks computed before they are handed on, one a set
   std::vector<double> values(window * Lanes * k);
   for (std::size_t first = 0; first < blocks; first += window) {
     const std::size_t end = std::min(blocks, first + window);
@@ -33,14 +34,28 @@ void RelationshipsAcross(const SortedPedigree& pedigree, const std::vector<doubl
         const std::size_t start = block * Lanes, used = std::min(Lanes, columns.size() - start);
         pass.Compute(columns.subspan(start, used), upTo);
         double* row = values.data() + (block - first) * Lanes * k;
-        for (std::size_t lane = 0; lane < used; ++lane)
-          for (std::size_t j = 0; j < k; ++j) row[lane * k + j] = pass.Relationship(static_cast<int>(lane), others[j]);
+        // Animal by animal, so that each one's lanes are fetched once.
+        for (std::size_t j = 0; j < k; ++j)
+          for (std::size_t lane = 0; lane < used; ++lane) row[lane * k + j] = pass.Relationship(static_cast<int>(lane), others[j]);
       }
     });
-    for (std::size_t i = first * Lanes; i < std::min(columns.size(), end * Lanes); ++i)
-      visit(i, std::span<const double>(values.data() + (i - first * Lanes) * k, k));
+    const std::size_t from = first * Lanes, count = std::min(columns.size(), end * Lanes) - from;
+    visit(from, count, std::span<const double>(values.data(), count * k));
     if (settings.progress) settings.progress(static_cast<double>(end) / static_cast<double>(blocks));
   }
+}
+
+void RelationshipsAcross(const SortedPedigree& pedigree, const std::vector<double>& inbreeding,
+                         std::span<const AnimalNumber> columns, std::span<const AnimalNumber> others,
+                         WorkerPool& pool, const std::function<void(std::size_t, std::span<const double>)>& visit,
+                         const AcrossSettings& settings) {
+  const std::size_t k = others.size();
+  RelationshipWindows(
+      pedigree, inbreeding, columns, others, pool,
+      [&](std::size_t first, std::size_t count, std::span<const double> values) {
+        for (std::size_t i = 0; i < count; ++i) visit(first + i, values.subspan(i * k, k));
+      },
+      settings);
 }
 
 }  // namespace inbreed::batch

@@ -55,6 +55,22 @@ class PedigreeBuilder {
     table_.inputOrder.reserve(expectedAnimals);
   }
 
+  // Writes the room reserved for the table once, so that the system has given its pages
+  // before the lines are added (on another thread, while the first pieces are read).
+  void TouchRoom() {
+    auto touch = [](auto& values) {
+      const std::size_t size = values.size();
+      values.resize(values.capacity());
+      values.resize(size);  // the room stays
+    };
+    touch(table_.name);
+    touch(table_.parents.sire);
+    touch(table_.parents.dam);
+    touch(table_.line);
+    touch(table_.flags);
+    touch(table_.inputOrder);
+  }
+
   // Hints that `names` will be added soon: the first fetches their slots, the second (later)
   // the flags of the animals the slots already have numbers for.
   [[gnu::always_inline]] void PrefetchSlots(const LineSlots& names) const {
@@ -500,6 +516,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
     const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
     std::function<void()> alongside;
     if (!oneThread && added < first) alongside = [&, from = added, to = first] { addPieces(from, to); };
+    if (!oneThread && first == 0) alongside = [&] { builder.TouchRoom(); };
     while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr,
                        alongside)) {
       alongside = {};  // done; the wave is read again into the grown index

@@ -61,6 +61,9 @@ class BatchPipeline : public BatchTest {
          Path(out + ".matings.csv")},
         {"mate", p, "--sires", Path("many-dams.txt"), "--dams", Path("many-sires.txt"), "--best", "3", "-o",
          Path(out + ".best.csv")},
+        // Fewer dams than sires: the dams give the columns.
+        {"mate", p, "--sires", Path("many-sires.txt"), "--dams", Path("dams.txt"), "--best", "2", "--mean-kinship",
+         "-o", Path(out + ".best-of-many.csv")},
         {"report", p, "--born", "born", "--sex", "sex", "-o", Path(out + ".html")},
         {"import", p, inb},
         {"export", Path("SAMPLE.INB"), "-o", Path(out + ".export.csv")},
@@ -95,8 +98,8 @@ TEST_F(BatchPipeline, EveryCommandTakesThreadsStartsThemOnceAndWritesTheSameByte
   }
   const auto one = Outputs("t1");
   // With the code files, stats' origin, coancestry, generation interval and inbreeding rate
-  // tables, mate's mean kinship, and HERD.INB.
-  EXPECT_EQ(one.size(), 27u);
+  // tables, mate's two mean kinship tables, and HERD.INB.
+  EXPECT_EQ(one.size(), 29u);
   for (const char* other : {"t2", "t7"}) {
     const auto many = Outputs(other);
     ASSERT_EQ(many.size(), one.size()) << other;
