@@ -10,14 +10,16 @@
 // the contributions of all ancestors ever chosen add up to 1, so once a contribution of q is
 // chosen with R of the genes unexplained, the rest can add at most q R to the sum of squares.
 //
-// Each candidate keeps the contribution it last had, which bounds what it can have now; the
-// candidate of the largest bound gets its contribution now from its own ancestors, and is
-// chosen when that still beats every other bound. Choosing it takes the genes through it from
+// Each candidate keeps the contribution it last had, which bounds what it can have now, as
+// does the flow through it; the candidate of the largest bound gets its contribution now from
+// its own ancestors, and is chosen when that still beats every other bound. The contributions
+// of the candidates of the largest bounds are computed side by side, one a thread. Choosing it takes the genes through it from
 // the flow of its ancestors, again by tracing its ancestors alone, so the cost of each step
 // is that of a few animals' ancestors, never a pass over the pedigree.
 #include "batch/engine/GeneOrigin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -130,6 +132,7 @@ class AncestorChoice {
         if (x != k && chosen_[x]) fromChosen += trace.weight[x];
       known_[k] = flow_[k] * (1.0 - fromChosen);
       knownIn_[k] = version_;
+      traced_.fetch_add(trace.reached.size(), std::memory_order_relaxed);
     };
     if (pool_ && animals.size() > 1) pool_->Run(0, animals.size(), evaluate, static_cast<unsigned>(traces_.size()));
     else for (std::size_t i = 0; i < animals.size(); ++i) evaluate(i, 0);
@@ -139,6 +142,29 @@ class AncestorChoice {
   double Contribution(std::uint32_t k) {
     if (!Known(k)) Evaluate(std::span<const std::uint32_t>(&k, 1));
     return known_[k];
+  }
+
+  // Animals traced since the last call of `Bounds`.
+  std::size_t Traced() const { return traced_.load(std::memory_order_relaxed); }
+
+  // Bounds of every animal's contribution with the ancestors chosen so far, from one pass over
+  // them all: the flow through it times the share of its genes from no chosen ancestor. They
+  // are summed in another order than a trace sums them, so each is raised by far more than
+  // the rounding of either.
+  const std::vector<double>& Bounds() {
+    traced_.store(0, std::memory_order_relaxed);
+    bounds_.resize(graph_.Size());
+    for (std::size_t x = 0; x < graph_.Size(); ++x) {
+      if (chosen_[x]) {
+        bounds_[x] = 1;  // the share of its genes from chosen ancestors, for its offspring
+        continue;
+      }
+      const std::uint32_t sire = graph_.sire[x], dam = graph_.dam[x];
+      bounds_[x] = ((sire != None ? bounds_[sire] : 0.0) + (dam != None ? bounds_[dam] : 0.0)) / 2;
+    }
+    for (std::size_t x = 0; x < graph_.Size(); ++x)
+      bounds_[x] = chosen_[x] ? 0.0 : flow_[x] * std::max(0.0, 1.0 - bounds_[x]) * (1 + 1e-9) + 1e-9;
+    return bounds_;
   }
 
   // Chooses `k`: the genes passing through it no longer pass through its ancestors. The
@@ -207,6 +233,8 @@ class AncestorChoice {
   std::uint64_t version_ = 1;         // counts the choices made, from 1
   std::vector<double> known_;         // contributions computed since the last choice
   std::vector<std::uint64_t> knownIn_;
+  std::atomic<std::size_t> traced_{0};
+  std::vector<double> bounds_;
 };
 
 }  // namespace
@@ -241,8 +269,23 @@ GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const Anima
   for (std::uint32_t k = 0; k < graph.Size(); ++k)
     if (graph.candidate[k] && flow[k] > 0) bounds.emplace_back(flow[k], k);
   std::make_heap(bounds.begin(), bounds.end(), below);
+  // A candidate's contribution is never above the flow through it, which each choice of one of
+  // its descendants lowers: a bound above it drops to it without a trace.
+  const auto lower = [&](Bound& bound) {
+    if (choice.Known(bound.second) || !(flow[bound.second] < bound.first)) return false;
+    bound.first = flow[bound.second];
+    return true;
+  };
   double squares = 0;
   while (!bounds.empty()) {
+    // Where the traces since the last pass over every candidate have reached more animals than
+    // there are, another pass lowers every bound: the candidates whose contributions have
+    // fallen far, descendants of chosen ancestors among them, are then not traced one by one.
+    if (choice.Traced() > graph.Size()) {
+      const std::vector<double>& now = choice.Bounds();
+      for (Bound& bound : bounds) bound.first = std::min(bound.first, now[bound.second]);
+      std::make_heap(bounds.begin(), bounds.end(), below);
+    }
     // The candidates of the largest bounds are those the steps to come look at first: their
     // contributions are computed together, one a thread.
     if (!choice.Known(bounds.front().second) && choice.Width() > 1) {
@@ -252,7 +295,7 @@ GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const Anima
         std::pop_heap(bounds.begin(), bounds.end(), below);
         top.push_back(bounds.back());
         bounds.pop_back();
-        if (!choice.Known(top.back().second)) batch.push_back(top.back().second);
+        if (!lower(top.back()) && !choice.Known(top.back().second)) batch.push_back(top.back().second);
       }
       choice.Evaluate(batch);
       for (const Bound& b : top) {
@@ -261,6 +304,10 @@ GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const Anima
       }
     }
     std::pop_heap(bounds.begin(), bounds.end(), below);
+    if (lower(bounds.back())) {
+      std::push_heap(bounds.begin(), bounds.end(), below);
+      continue;
+    }
     const std::uint32_t k = bounds.back().second;
     bounds.pop_back();
     const double contribution = choice.Contribution(k);
