@@ -258,7 +258,9 @@ TEST(PopulationStatistics, AncestorsAreTheSameBitsOnAnyNumberOfThreads) {
       EXPECT_EQ(shared.effectiveFounders, alone.effectiveFounders) << run;
       EXPECT_EQ(shared.ancestorsComplete, alone.ancestorsComplete) << run;
     }
-    if (trial == 20) EXPECT_GT(alone.ancestors, 100u);
+    if (trial == 20) {
+      EXPECT_GT(alone.ancestors, 100u);
+    }
   }
 }
 
