@@ -6,7 +6,9 @@
 set -uo pipefail
 busy=${1:?the busy program}
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+parent=
+# A check that fails leaves nothing running, which would hold the test's output open.
+trap '[ -n "$parent" ] && kill -9 "$parent" 2> /dev/null; rm -f "$out"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 # A process counts as stopped when it is gone or a zombie (dead, not yet reaped by its reaper).
@@ -29,6 +31,7 @@ timeout 20 "$busy" --processes 2 --seconds 1 > "$out" || fail "did not stop by i
 spinning $(children) && fail "processes left after the time was up"
 
 for signal in TERM INT KILL; do
+  : > "$out"  # emptied here, so that the last round's names are never read as this one's
   "$busy" --processes 2 --seconds 60 > "$out" &
   parent=$!
   for _ in $(seq 50); do [ -s "$out" ] && break; sleep 0.1; done
@@ -38,5 +41,6 @@ for signal in TERM INT KILL; do
   wait "$parent" 2> /dev/null
   for _ in $(seq 50); do spinning $pids || break; sleep 0.1; done
   spinning $pids && { kill -9 $pids; fail "processes left spinning after SIG$signal to the program"; }
+  parent=
 done
 echo "busy: all checks passed"

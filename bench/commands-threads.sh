@@ -21,13 +21,10 @@ trap 'rm -rf "$work"' EXIT
 mkdir -p "$folder"
 [ -f "$pedigree" ] || "$build/bench/inbreed_bench" --shape cohorts --males-used 0.05 --sizes "$animals" --generate "$pedigree"
 # Sires are animals named as sires, dams as dams, the youngest first.
-youngest() {  # column, count
-  tac "$pedigree" | awk -F, -v c="$1" -v n="$2" 'NR > 0 && $c != "" && $c != "sire" && $c != "dam" && !seen[$c]++ && k++ < n { print $c }'
-}
-youngest 2 1000 > "$work/sires.txt"
-youngest 3 100000 > "$work/dams.txt"
-tail -n +2 "$pedigree" | cut -d, -f1 | awk -v n="$animals" 'BEGIN { srand(1) } { a[NR] = $0 }
-  END { for (i = 0; i < 5000; ++i) print a[int(rand() * n) + 1] "," a[int(rand() * n) + 1] }' > "$work/pairs.csv"
+source "$(dirname "$0")/candidates.sh"
+youngest "$pedigree" 2 1000 > "$work/sires.txt"
+youngest "$pedigree" 3 100000 > "$work/dams.txt"
+random_pairs "$pedigree" "$animals" 5000 > "$work/pairs.csv"
 
 measure() {  # label, then the command line
   local label=$1 best=

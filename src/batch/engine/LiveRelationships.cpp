@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cstdint>
 #include <functional>
+#include <numeric>
 
 #include "batch/engine/WorkerPool.h"
 
@@ -158,9 +159,10 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
   // The block's rows are shared out in tiles, a range of older slots by a group of the
   // block's parents: several tiles per thread, so that a slow thread holds up little of a
   // block, each small enough for its rows to stay in the core's cache while it writes them
-  // back as columns.
+  // back as columns. Ranges and groups are of slots aligned to whole 64-byte lines, so that
+  // no two tiles write the same line.
   const bool shared = pool.Threads() > 1;
-  const std::size_t width = shared ? 256 : 512, groupSize = shared ? 32 : MostBlockParents;
+  const std::size_t width = shared ? 256 : 512, groupSlots = shared ? 32 : MostBlockParents;
 
   LiveMatrix matrix(slots);
   std::vector<AnimalNumber> slotOf(static_cast<std::size_t>(n) + 1, 0);
@@ -168,21 +170,20 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
   taken[0] = 1;  // the unknown parent's
   std::size_t ring = 0;
   std::vector<Member> members;
-  // The block's slots side by side, in the members' order; where each group's runs start;
-  // the older slots' ranges.
+  // The members in the order of their slots; where each group starts there; the block's slots
+  // side by side, and where each group's start; the older slots' ranges.
+  std::vector<std::size_t> bySlot, groupStart, groupRuns;
   std::vector<SlotRange> runs, ranges;
-  std::vector<std::size_t> groupRuns, blockSlots;
 
   // Tile (range, group): the group's rows over the range, then their columns in the range's
   // live rows. Beyond the tiles: a member's row over the block's slots.
   const std::function<void(std::size_t, unsigned)> item = [&](std::size_t k, unsigned) {
-    const std::size_t groups = groupRuns.size() - 1, tiles = ranges.size() * groups;
+    const std::size_t groups = groupStart.size() - 1, tiles = ranges.size() * groups;
     if (k < tiles) {
       const SlotRange range = ranges[k / groups];
       const std::size_t group = k % groups;
-      const std::size_t firstMember = group * groupSize, endMember = std::min(members.size(), firstMember + groupSize);
-      for (std::size_t i = firstMember; i < endMember; ++i) {
-        const Member& m = members[i];
+      for (std::size_t i = groupStart[group]; i < groupStart[group + 1]; ++i) {
+        const Member& m = members[bySlot[i]];
         double* __restrict row = matrix.Row(m.slot);
         const double* __restrict viaSire = matrix.Row(m.sireSlot);
         const double* __restrict viaDam = matrix.Row(m.damSlot);
@@ -230,34 +231,44 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
     std::size_t inBlock = 0;
     const AnimalNumber end = BlockEnd(pedigree, plan, first, inBlock);
     members.clear();
-    runs.clear();
-    groupRuns.clear();
-    blockSlots.clear();
     for (AnimalNumber a = first; a < end; ++a) {
       if (!IsParent(plan, a)) continue;
       while (taken[ring] != 0) ring = ring == slots ? 0 : ring + 1;
       taken[ring] = 1;
       slotOf[a] = static_cast<AnimalNumber>(ring);
-      if (members.size() % groupSize == 0) groupRuns.push_back(runs.size());
-      if (members.size() % groupSize != 0 && runs.back().end == ring) {
-        ++runs.back().end;
-      } else {
-        runs.push_back({ring, ring + 1});
-      }
       members.push_back({a, ring, slotOf[pedigree.sire[a]], slotOf[pedigree.dam[a]]});
-      blockSlots.push_back(ring);
     }
     assert(members.size() == inBlock);
-    groupRuns.push_back(runs.size());
-    std::sort(blockSlots.begin(), blockSlots.end());
+    bySlot.resize(members.size());
+    std::iota(bySlot.begin(), bySlot.end(), std::size_t{0});
+    std::sort(bySlot.begin(), bySlot.end(), [&](std::size_t x, std::size_t y) { return members[x].slot < members[y].slot; });
+    groupStart.clear();
+    groupRuns.clear();
+    runs.clear();
     ranges.clear();
-    std::size_t from = 1;
-    for (std::size_t k = 0; k <= blockSlots.size(); ++k) {
-      const std::size_t upTo = k < blockSlots.size() ? blockSlots[k] : slots + 1;
-      for (std::size_t at = from; at < upTo; at += width) ranges.push_back({at, std::min(upTo, at + width)});
-      if (k < blockSlots.size()) from = blockSlots[k] + 1;
+    std::size_t from = 1;  // the first older slot not yet in a range
+    for (std::size_t k = 0; k <= bySlot.size(); ++k) {
+      const std::size_t slot = k < bySlot.size() ? members[bySlot[k]].slot : slots + 1;
+      for (std::size_t at = from; at < slot;) {
+        const std::size_t end = std::min(slot, (at / width + 1) * width);
+        ranges.push_back({at, end});
+        at = end;
+      }
+      from = slot + 1;
+      if (k == bySlot.size()) break;
+      if (k == 0 || slot / groupSlots != members[bySlot[k - 1]].slot / groupSlots) {
+        groupStart.push_back(k);
+        groupRuns.push_back(runs.size());
+        runs.push_back({slot, slot + 1});
+      } else if (runs.back().end == slot) {
+        ++runs.back().end;
+      } else {
+        runs.push_back({slot, slot + 1});
+      }
     }
-    const std::size_t items = ranges.size() * (groupRuns.size() - 1) + members.size();
+    groupStart.push_back(bySlot.size());
+    groupRuns.push_back(runs.size());
+    const std::size_t items = ranges.size() * (groupStart.size() - 1) + members.size();
     if (shared && members.size() * slots >= SmallestSharedBlock) {
       pool.Run(0, items, item);
     } else {

@@ -298,10 +298,10 @@ SortedPedigree ClosedPopulation(std::uint32_t seed, AnimalNumber perGeneration, 
 // The window does the pair recursion's sums in the same order: the same values bit for bit,
 // with blocks of many parents (a generation's), a parent's parent in the block before, an
 // offspring whose parents are in its own block, selfing and given inbreeding; and on any
-// number of threads.
+// number of threads (200 animals a generation: blocks large enough to be shared out).
 TEST(BatchEngine, WindowAgreesBitForBitWithThePairRecursion) {
   std::vector<double> known;
-  const SortedPedigree pedigree = ClosedPopulation(17, 120, 25, known);
+  const SortedPedigree pedigree = ClosedPopulation(17, 200, 20, known);
   const std::vector<double> pairs = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::Pairs});
   EXPECT_GT(pairs.back(), 0.0);
   for (const unsigned threads : {1u, 3u, 7u}) {
