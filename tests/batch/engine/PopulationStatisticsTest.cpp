@@ -258,8 +258,11 @@ TEST(PopulationStatistics, AncestorsAreTheSameBitsOnAnyNumberOfThreads) {
       EXPECT_EQ(shared.effectiveFounders, alone.effectiveFounders) << run;
       EXPECT_EQ(shared.ancestorsComplete, alone.ancestorsComplete) << run;
     }
+    // The large one, whose bounds are lowered by passes over every candidate, against the
+    // plain method too.
     if (trial == 20) {
       EXPECT_GT(alone.ancestors, 100u);
+      EXPECT_NEAR(alone.effectiveAncestors / PlainEffectiveAncestors(p, reference), 1.0, 1e-9);
     }
   }
 }
