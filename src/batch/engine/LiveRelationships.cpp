@@ -28,9 +28,10 @@ constexpr std::size_t MostBlockParents = 256;
 constexpr std::size_t SmallestMatrixBudget = std::size_t{64} << 20;
 constexpr std::size_t MatrixBytesPerAnimal = 100;
 // The window is taken when its updates, each a row element, are fewer than this share of the
-// columns' estimate (the ranges the sires' columns span): measured on the generated shapes, a
-// row element costs about what a column element does, and the margin keeps every shape where
-// the columns are as fast from changing method.
+// columns' estimate (the ranges the sires' columns span): on the generated closed population
+// of 10^5 a row element cost about half what an element of the estimate did (0.8 s for
+// 1.7·10^8 against 20.6 s for 2.1·10^9), and the margin leaves every shape where the columns
+// may be as fast to them.
 constexpr double WindowShareOfColumns = 0.25;
 // Below this many row elements a block is done on the calling thread.
 constexpr std::size_t SmallestSharedBlock = std::size_t{1} << 15;
