@@ -184,6 +184,17 @@ Outcome RunAInverse(AInverseOptions& options) {
       return Outcome::Done();
     };
 
+  // Without groups only the inbreeding the inverse reads is computed: parents' (and the given
+  // inbreeding of animals with an unknown parent), not that of animals without offspring.
+  if (!options.groups.Given()) {
+    auto read = std::make_shared<std::vector<AnimalNumber>>();
+    steps.prepare = [read](PedigreeRun& run) {
+      *read = InbreedingReadByAInverse(run.table.parents);
+      return Outcome::Done();
+    };
+    steps.inbreedingOf = [read] { return std::move(*read); };
+  }
+
   // Parts from the common path after the inbreeding: the inverse is computed in the writing.
   auto logDeterminant = std::make_shared<double>(0.0);
   if (!codesName.empty()) steps.sideOutputs = {codesName};

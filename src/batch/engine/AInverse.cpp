@@ -41,6 +41,19 @@ AInverse::AInverse(const SortedPedigree& pedigree, const std::vector<double>& in
   }
 }
 
+std::vector<AnimalNumber> InbreedingReadByAInverse(const SortedPedigree& pedigree) {
+  const AnimalNumber count = pedigree.Count();
+  std::vector<bool> read(static_cast<std::size_t>(count) + 1, false);
+  for (AnimalNumber animal = 1; animal <= count; ++animal) {
+    read[pedigree.sire[animal]] = read[pedigree.dam[animal]] = true;
+    if (!pedigree.BothParentsKnown(animal)) read[animal] = true;
+  }
+  std::vector<AnimalNumber> animals;
+  for (AnimalNumber animal = 1; animal <= count; ++animal)
+    if (read[animal]) animals.push_back(animal);
+  return animals;
+}
+
 AnimalNumber AInverse::FirstWithoutVariance() const {
   for (AnimalNumber animal = 1; animal < variance_.size(); ++animal)
     if (!(variance_[animal] > 0)) return animal;

@@ -57,6 +57,11 @@ class AInverse {
   std::vector<double> mateValue_;
 };
 
+// The animals whose inbreeding A-inverse reads, in order: every parent, and every animal with
+// an unknown parent (whose given inbreeding is part of its own variance). No other animal's
+// inbreeding bears on it.
+std::vector<AnimalNumber> InbreedingReadByAInverse(const SortedPedigree& pedigree);
+
 // Why A of a pedigree whose `animal` has no Mendelian variance has no inverse.
 std::string SingularMessage(std::string_view animal);
 

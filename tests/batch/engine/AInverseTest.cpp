@@ -131,8 +131,13 @@ TEST(AInverse, InvertsRandomPedigrees) {
       for (AnimalNumber i = 1; i <= small.Count(); ++i) known[i] = small.knownF[i];
     const std::vector<double> inbreeding = ComputeInbreeding(pedigree, known);
     const LowerTriangle lower = EngineLowerTriangle(pedigree, inbreeding);
-    ASSERT_LT(DistanceFromIdentity(lower, TabularDouble(pedigree, known)), 1e-9) << "trial " << trial;
+    const Dense a = TabularDouble(pedigree, known);
+    ASSERT_LT(DistanceFromIdentity(lower, a), 1e-9) << "trial " << trial;
     ASSERT_EQ(lower.size(), HendersonPattern(pedigree).size()) << "trial " << trial;
+    // The same inverse from the inbreeding of the animals it reads alone, the rest left 0.
+    const std::vector<double> read =
+        ComputeInbreedingOfAncestors(pedigree, known, InbreedingReadByAInverse(pedigree));
+    ASSERT_LT(DistanceFromIdentity(EngineLowerTriangle(pedigree, read), a), 1e-9) << "trial " << trial;
   }
 }
 
