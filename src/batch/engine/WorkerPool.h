@@ -69,7 +69,7 @@ class WorkerPool {
   std::size_t end_ = 0;
   const std::function<void(std::size_t, unsigned)>* job_ = nullptr;
   unsigned limit_ = 0;                    // threads below it take part in the current round
-  bool stopping_ = false;
+  std::atomic<bool> stopping_{false};  // read by workers that may wake while the pool is destroyed
   std::mutex failureLock_;
   std::exception_ptr failure_;  // the first exception of the round's jobs
 };
