@@ -60,6 +60,7 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
                                       const InbreedingSettings& settings) {
   // `inbreeding` starts as the known inbreeding and is completed in place.
   assert(inbreeding.size() == static_cast<std::size_t>(pedigree.Count()) + 1);
+  assert(settings.siresPerBatch % SiresPerBatch == 0 && settings.siresPerBatch <= WidestBatch);
   inbreeding[0] = 0.0;
   for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
     if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
@@ -81,7 +82,8 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
-    if (!columns[thread]) columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, room);
+    if (!columns[thread])
+      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, room, room.Capacity() / pool.Threads());
     return *columns[thread];
   };
   std::unique_ptr<PairRecursion> pairs;
@@ -95,17 +97,26 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     if (settings.stop && !stopped.load(std::memory_order_relaxed) && settings.stop()) stopped.store(true);
     return stopped.load(std::memory_order_relaxed);
   };
-  const std::function<void(std::size_t, unsigned)> runBatch = [&](std::size_t batch, unsigned thread) {
+  // A task takes `merged` batches of its round together, the last one fewer.
+  std::size_t firstBatch = 0, endBatch = 0, merged = 1;
+  const std::function<void(std::size_t, unsigned)> runTask = [&](std::size_t task, unsigned thread) {
     if (thread == 0 ? stopNow() : stopped.load(std::memory_order_relaxed)) return;
-    columnsOf(thread).Run(plan, plan.batchStart[batch], plan.batchStart[batch + 1], inbreeding, mode);
+    const std::size_t batch = firstBatch + task * merged;
+    columnsOf(thread).Run(plan, plan.batchStart[batch], plan.batchStart[std::min(endBatch, batch + merged)], inbreeding,
+                          mode);
   };
 
   for (std::size_t round = 0; round < plan.Rounds(); ++round) {
-    const std::size_t firstBatch = plan.roundStart[round], endBatch = plan.roundStart[round + 1];
+    firstBatch = plan.roundStart[round];
+    endBatch = plan.roundStart[round + 1];
     const bool byPairs = settings.method == InbreedingMethod::Pairs ||
                          (settings.method == InbreedingMethod::Chosen && endBatch - firstBatch == 1);
     if (!byPairs) {
-      pool.Run(firstBatch, endBatch, runBatch);
+      // Wide batches where the round holds enough of them to keep every thread busy.
+      merged = settings.siresPerBatch != 0
+                   ? settings.siresPerBatch / SiresPerBatch
+                   : std::clamp<std::size_t>((endBatch - firstBatch) / (2 * pool.Threads()), 1, WidestBatch / SiresPerBatch);
+      pool.Run(0, (endBatch - firstBatch + merged - 1) / merged, runTask);
     } else {
       if (!pairs) pairs = std::make_unique<PairRecursion>(parents, parentInbreeding);
       leftToColumns.clear();

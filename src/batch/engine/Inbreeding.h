@@ -31,6 +31,10 @@ struct InbreedingSettings {
   // The working room the threads' batches share, in bytes; 0 gives the usual budget, which
   // grows with the number of parents. Tests make it small to have batches wait for room.
   std::size_t roomBytes = 0;
+  // The most sires the column method takes in one batch, a multiple of 4 up to 16; 0 lets it
+  // choose by the number of batches a round holds. The values are the same for every choice;
+  // tests force each.
+  std::size_t siresPerBatch = 0;
 };
 
 // `known` has n + 1 entries: the inbreeding given to each animal with an unknown parent

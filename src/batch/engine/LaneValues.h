@@ -1,5 +1,6 @@
 // Four doubles handled as one value, so that four relationship columns share every step of a
-// pass, and the block that stores them at the alignment the vector instructions need.
+// pass, and the block that stores them at the alignment the vector instructions need; several
+// such values side by side, for passes that carry more columns in one step.
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,12 @@ struct alignas(sizeof(LaneValues)) LaneBlock {
   LaneValues values;
 };
 static_assert(sizeof(LaneBlock) == sizeof(LaneValues));
+
+// `Groups` four-double values, so that 4 x Groups columns share each visit of an animal.
+template <int Groups>
+struct alignas(sizeof(LaneValues)) LaneGroups {
+  LaneValues group[Groups];
+};
 
 inline constexpr LaneValues ZeroLanes = {0.0, 0.0, 0.0, 0.0};
 inline constexpr LaneValues HalfLanes = {0.5, 0.5, 0.5, 0.5};

@@ -2,7 +2,8 @@
 // in order, not all over the pedigree), then walked in order through their bit sets; values
 // live in arrays indexed by rank in the sets, in a block of the shared working room that the
 // batch takes once it knows both sets' sizes. The forward step keeps only as many rows as a
-// needed parent can lie back, which in deep pedigrees is a small share of the set.
+// needed parent can lie back, which in deep pedigrees is a small share of the set. The steps
+// are built for 4, 8 and 16 lanes; the lanes beside a sire's only ever add zeros to his sums.
 #include "batch/engine/SireColumns.h"
 
 #include <algorithm>
@@ -17,6 +18,13 @@ namespace {
 // parents than the smallest stay sparse.
 constexpr std::size_t DenseAncestorShare = 3;
 constexpr std::size_t SmallestDenseRange = 1 << 15;
+// A wide sparse batch pays where its values stay in the caches: beyond about this size (a
+// quarter of a shared last-level cache of 32 MB) its gathers miss as often as four batches of
+// four sires do, and it only takes more room. Wide batches that turn out larger
+// (or larger than their share of the room) are followed by this many taken four sires at a
+// time before the next is tried whole.
+constexpr std::size_t WideSparseBytes = std::size_t{8} << 20;
+constexpr std::size_t WidePause = 8;
 }  // namespace
 
 // The passes are built for any x86-64, for one with a popcount instruction (a rank in one
@@ -58,10 +66,12 @@ struct SireColumnPasses {
   }
 };
 
-SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room)
+SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room,
+                         std::size_t shareBytes)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
       room_(room),
+      shareBytes_(shareBytes),
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
@@ -73,13 +83,34 @@ void SireColumns::Run(const SirePlan& plan, std::size_t first, std::size_t end, 
 
 void SireColumns::Passes(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
                          ColumnMode mode) {
-  assert(first < end && end - first <= SiresPerBatch);
+  assert(first < end && end - first <= WidestBatch);
+  if (end - first > SiresPerBatch && widePause_ > 0) {
+    --widePause_;
+    return InFours(plan, first, end, inbreeding, mode);
+  }
+  if (mode == ColumnMode::Dense || !WalkAncestors(plan, first, end, mode)) return Dense(plan, first, end, inbreeding);
+  if (Sparse(plan, first, end, inbreeding)) return;
+  // These sires share too little of their ancestry for their values to fit in the caches or in
+  // this thread's share of the room together: the next few wide batches, much like this one, go
+  // four sires at a time without trying.
+  widePause_ = WidePause;
+  InFours(plan, first, end, inbreeding, mode);
+}
+
+void SireColumns::InFours(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
+                          ColumnMode mode) {
+  for (std::size_t part = first; part < end; part += SiresPerBatch) {
+    const std::size_t partEnd = std::min(end, part + SiresPerBatch);
+    if (mode == ColumnMode::Dense || !WalkAncestors(plan, part, partEnd, mode)) {
+      DenseRun<1>(plan, part, partEnd, inbreeding);
+    } else {
+      SparseSteps<1>(plan, part, partEnd, inbreeding);
+    }
+  }
+}
+
+bool SireColumns::WalkAncestors(const SirePlan& plan, std::size_t first, std::size_t end, ColumnMode mode) {
   const ParentPair* pairs = parents_.parents.data();
-
-  if (mode == ColumnMode::Dense) return DenseRun(plan, first, end, inbreeding);
-
-  // The sires and all their ancestors; when they turn out to fill much of the range walked,
-  // the whole batch is left to a dense pass.
   ancestors_.Clear();
   AnimalNumber youngestSire = 0;
   for (std::size_t k = first; k < end; ++k) {
@@ -87,14 +118,52 @@ void SireColumns::Passes(const SirePlan& plan, std::size_t first, std::size_t en
     youngestSire = std::max(youngestSire, plan.sire[k]);
   }
   std::size_t found = end - first;
-  const bool sparse = ancestors_.VisitDescending([&](AnimalNumber animal) {
+  return ancestors_.VisitDescending([&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
     if (pair.sire != UnknownParent) found += ancestors_.Add(pair.sire);
     if (pair.dam != UnknownParent) found += ancestors_.Add(pair.dam);
     return mode == ColumnMode::Sparse || found < SmallestDenseRange / DenseAncestorShare ||
            found < (youngestSire - animal) / DenseAncestorShare;
   });
-  if (!sparse) return DenseRun(plan, first, end, inbreeding);
+}
+
+bool SireColumns::Sparse(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
+  const std::size_t groups = (end - first + Lanes - 1) / Lanes;
+  if (groups == 1) return SparseSteps<1>(plan, first, end, inbreeding);
+  if (groups == 2) return SparseSteps<2>(plan, first, end, inbreeding);
+  return SparseSteps<4>(plan, first, end, inbreeding);
+}
+
+void SireColumns::Dense(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
+  // As many lanes as the sires need, or as fit in this thread's share of the room (four at
+  // least); a dense block holds values for every parent up to the youngest sire or mate.
+  AnimalNumber youngest = 0;
+  for (std::size_t k = first; k < end; ++k) {
+    youngest = std::max(youngest, plan.sire[k]);
+    for (const Offspring& child : plan.OffspringOf(k)) youngest = std::max(youngest, child.dam);
+  }
+  const std::size_t needs = (end - first + Lanes - 1) / Lanes, valueCount = static_cast<std::size_t>(youngest) + 1;
+  std::size_t groups = 1;
+  while (groups < needs && RoomBlock::Bytes<LaneGroups<2>>(groups * valueCount) <= shareBytes_) groups *= 2;
+  const std::size_t sires = groups * Lanes;
+  for (std::size_t part = first; part < end; part += sires) {
+    const std::size_t partEnd = std::min(end, part + sires);
+    if (groups == 1) {
+      DenseRun<1>(plan, part, partEnd, inbreeding);
+    } else if (groups == 2) {
+      DenseRun<2>(plan, part, partEnd, inbreeding);
+    } else {
+      DenseRun<4>(plan, part, partEnd, inbreeding);
+    }
+  }
+}
+
+template <int Groups>
+bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size_t end,
+                              std::vector<double>& inbreeding) {
+  using Values = LaneGroups<Groups>;
+  assert(end - first <= Groups * Lanes);
+  const ParentPair* pairs = parents_.parents.data();
   const AnimalNumber oldest = ancestors_.Smallest();
 
   // The mates no older than the oldest ancestor, with their ancestors down to it, and how far
@@ -107,8 +176,6 @@ void SireColumns::Passes(const SirePlan& plan, std::size_t first, std::size_t en
       if (child.dam >= oldest) {  // the unknown parent, 0, is older than every animal
         needed_.Add(child.dam);
         ++mateCount;
-      } else {
-        Settle(child, 0.0, inbreeding);
       }
     }
   }
@@ -130,47 +197,65 @@ void SireColumns::Passes(const SirePlan& plan, std::size_t first, std::size_t en
   // as far back as parents reach, and the mates.
   const std::size_t ancestorCount = ancestors_.Count(), neededCount = needed_.Count();
   const std::size_t slots = std::min(neededCount, static_cast<std::size_t>(reach) + 1);
+  if (Groups > 1 && RoomBlock::Bytes<Values>(ancestorCount + slots) > std::min(shareBytes_, WideSparseBytes))
+    return false;
   RoomBlock block(room_,
-                  RoomBlock::Bytes<LaneBlock>(ancestorCount) + RoomBlock::Bytes<LaneBlock>(slots) +
+                  RoomBlock::Bytes<Values>(ancestorCount) + RoomBlock::Bytes<Values>(slots) +
                       RoomBlock::Bytes<Mate>(mateCount),
                   home_);
-  Columns columns{block.Carve<LaneBlock>(ancestorCount), block.Carve<LaneBlock>(slots), block.Carve<Mate>(mateCount),
-                  slots, mateCount};
+  Columns<Groups> columns{block.Carve<Values>(ancestorCount), block.Carve<Values>(slots), block.Carve<Mate>(mateCount),
+                          slots, mateCount};
   ancestors_.RankMembers();
   needed_.RankMembers();
   Mate* mate = columns.mates;
   for (std::size_t k = first; k < end; ++k)
     for (const Offspring& child : plan.OffspringOf(k))
-      if (child.dam >= oldest) *mate++ = {child.dam, static_cast<std::uint32_t>(k - first), &child};
+      if (child.dam >= oldest) {
+        *mate++ = {child.dam, static_cast<std::uint32_t>(k - first), &child};
+      } else {
+        Settle(child, 0.0, inbreeding);
+      }
   if (slots < neededCount)
     std::sort(columns.mates, columns.mates + mateCount, [](const Mate& a, const Mate& b) { return a.dam < b.dam; });
-  std::fill_n(columns.ancestorValues, ancestorCount, LaneBlock{ZeroLanes});
-  for (std::size_t k = first; k < end; ++k) columns.ancestorValues[ancestors_.Rank(plan.sire[k])].values[k - first] = 1.0;
+  Values* ancestorValues = columns.ancestorValues;
+  for (std::size_t r = 0; r < ancestorCount; ++r)
+    for (int g = 0; g < Groups; ++g) ancestorValues[r].group[g] = ZeroLanes;
+  for (std::size_t k = first; k < end; ++k)
+    ancestorValues[ancestors_.Rank(plan.sire[k])].group[(k - first) / Lanes][(k - first) % Lanes] = 1.0;
 
   // T' e: youngest first, every animal passes half of what it carries to each parent, so that
   // an animal holds all it carries before its turn; then D scales it.
-  LaneBlock* ancestorValues = columns.ancestorValues;
   std::size_t r = ancestorCount;
   ancestors_.VisitDescending([&](AnimalNumber animal) {
     --r;
-    const LaneValues carried = ancestorValues[r].values;
-    const LaneValues passed = carried * HalfLanes;
+    Values& carried = ancestorValues[r];
     const ParentPair pair = pairs[animal];
-    if (pair.sire != UnknownParent) ancestorValues[ancestors_.Rank(pair.sire)].values += passed;
-    if (pair.dam != UnknownParent) ancestorValues[ancestors_.Rank(pair.dam)].values += passed;
-    ancestorValues[r].values = carried * MendelianVariance(parents_, parentInbreeding_, animal);
+    const double variance = MendelianVariance(parents_, parentInbreeding_, animal);
+    Values* toSire = pair.sire != UnknownParent ? &ancestorValues[ancestors_.Rank(pair.sire)] : nullptr;
+    Values* toDam = pair.dam != UnknownParent ? &ancestorValues[ancestors_.Rank(pair.dam)] : nullptr;
+    for (int g = 0; g < Groups; ++g) {
+      const LaneValues held = carried.group[g];
+      const LaneValues passed = held * HalfLanes;
+      if (toSire != nullptr) toSire->group[g] += passed;
+      if (toDam != nullptr) toDam->group[g] += passed;
+      carried.group[g] = held * variance;
+    }
     return true;
   });
   assert(r == 0);
 
-  SparseForward(oldest, columns, inbreeding);
+  SparseForward<Groups>(oldest, columns, inbreeding);
+  return true;
 }
 
-void SireColumns::SparseForward(AnimalNumber oldest, const Columns& columns, std::vector<double>& inbreeding) {
+template <int Groups>
+void SireColumns::SparseForward(AnimalNumber oldest, const Columns<Groups>& columns, std::vector<double>& inbreeding) {
+  using Values = LaneGroups<Groups>;
   const ParentPair* pairs = parents_.parents.data();
-  const LaneBlock* ancestorValues = columns.ancestorValues;
-  LaneBlock* neededValues = columns.neededValues;
+  const Values* ancestorValues = columns.ancestorValues;
+  Values* neededValues = columns.neededValues;
   const std::size_t count = needed_.Count(), slots = columns.slots;
+  const auto lane = [](const Values& value, std::uint32_t l) { return value.group[l / Lanes][l % Lanes]; };
   // T w: oldest first, every animal gets its own share plus half of each parent's; every
   // parent no older than `oldest` is needed too and so comes earlier. `place` says where the
   // values of a parent of row r are kept, `self` where row r's go; `known` is told each row.
@@ -178,19 +263,25 @@ void SireColumns::SparseForward(AnimalNumber oldest, const Columns& columns, std
     std::size_t r = 0;
     needed_.VisitAscending([&](AnimalNumber animal) {
       const ParentPair pair = pairs[animal];
-      const LaneValues own = ancestors_.Contains(animal) ? ancestorValues[ancestors_.Rank(animal)].values : ZeroLanes;
-      const LaneValues fromSire = pair.sire >= oldest ? neededValues[place(r, pair.sire)].values : ZeroLanes;
-      const LaneValues fromDam = pair.dam >= oldest ? neededValues[place(r, pair.dam)].values : ZeroLanes;
-      known(animal, neededValues[self(r)].values = own + (fromSire + fromDam) * HalfLanes);
+      const Values* own = ancestors_.Contains(animal) ? &ancestorValues[ancestors_.Rank(animal)] : nullptr;
+      const Values* fromSire = pair.sire >= oldest ? &neededValues[place(r, pair.sire)] : nullptr;
+      const Values* fromDam = pair.dam >= oldest ? &neededValues[place(r, pair.dam)] : nullptr;
+      Values& value = neededValues[self(r)];
+      for (int g = 0; g < Groups; ++g)
+        value.group[g] = (own != nullptr ? own->group[g] : ZeroLanes) +
+                         ((fromSire != nullptr ? fromSire->group[g] : ZeroLanes) +
+                          (fromDam != nullptr ? fromDam->group[g] : ZeroLanes)) *
+                             HalfLanes;
+      known(animal, value);
       ++r;
     });
   };
   if (slots == count) {
     // Every row has its own place, and the mates are read at the end.
     rows([&](std::size_t, AnimalNumber member) { return needed_.Rank(member); }, [](std::size_t r) { return r; },
-         [](AnimalNumber, const LaneValues&) {});
+         [](AnimalNumber, const Values&) {});
     for (const Mate* mate = columns.mates; mate != columns.mates + columns.mateCount; ++mate)
-      Settle(*mate->child, 0.5 * neededValues[needed_.Rank(mate->dam)].values[mate->lane], inbreeding);
+      Settle(*mate->child, 0.5 * lane(neededValues[needed_.Rank(mate->dam)], mate->lane), inbreeding);
     return;
   }
   // Row r is kept in place r mod `slots`, which no row that reads it overwrites before; a
@@ -205,19 +296,23 @@ void SireColumns::SparseForward(AnimalNumber oldest, const Columns& columns, std
         return slot >= back ? slot - back : slot + slots - back;
       },
       [&](std::size_t) { return slot; },
-      [&](AnimalNumber animal, const LaneValues& value) {
-        for (; mate != lastMate && mate->dam == animal; ++mate) Settle(*mate->child, 0.5 * value[mate->lane], inbreeding);
+      [&](AnimalNumber animal, const Values& value) {
+        for (; mate != lastMate && mate->dam == animal; ++mate)
+          Settle(*mate->child, 0.5 * lane(value, mate->lane), inbreeding);
         if (++slot == slots) slot = 0;
       });
   assert(mate == lastMate);
 }
 
+template <int Groups>
 void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
   // As the sparse steps, over every parent from the youngest sire back to the oldest ancestor
   // and then on to the youngest mate: the same sums in the same order, so the same values.
   // The batch's block holds a value for every parent up to the youngest of them; rather than
   // clearing it, `pass_` numbers the batches and `touched_` tells which parents the current
   // backward step has reached (the forward step writes each value before reading it).
+  using Values = LaneGroups<Groups>;
+  assert(end - first <= Groups * Lanes);
   const ParentPair* pairs = parents_.parents.data();
   if (touched_.empty()) touched_.assign(static_cast<std::size_t>(parents_.Count()) + 1, 0);
   if (++pass_ == 0) {
@@ -230,44 +325,54 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
     for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
   }
   const std::size_t valueCount = static_cast<std::size_t>(std::max(youngest, youngestMate)) + 1;
-  RoomBlock block(room_, RoomBlock::Bytes<LaneBlock>(valueCount), home_);
-  LaneBlock* values = block.Carve<LaneBlock>(valueCount);
+  RoomBlock block(room_, RoomBlock::Bytes<Values>(valueCount), home_);
+  Values* values = block.Carve<Values>(valueCount);
   std::uint8_t* touched = touched_.data();
   const std::uint8_t pass = pass_;
-  auto add = [&](AnimalNumber animal, const LaneValues& value) {
+  auto add = [&](AnimalNumber animal, const Values& value) {
+    Values& to = values[animal];
     if (touched[animal] == pass) {
-      values[animal].values += value;
+      for (int g = 0; g < Groups; ++g) to.group[g] += value.group[g];
     } else {
-      values[animal].values = value;
+      to = value;
       touched[animal] = pass;
     }
   };
   for (std::size_t k = first; k < end; ++k) {
-    LaneValues unit = ZeroLanes;
-    unit[k - first] = 1.0;
+    Values unit;
+    for (int g = 0; g < Groups; ++g) unit.group[g] = ZeroLanes;
+    unit.group[(k - first) / Lanes][(k - first) % Lanes] = 1.0;
     add(plan.sire[k], unit);
   }
   AnimalNumber oldest = youngest;
   for (AnimalNumber animal = youngest; animal >= 1; --animal) {
     if (touched[animal] != pass) continue;
-    const LaneValues carried = values[animal].values;
-    const LaneValues passed = carried * HalfLanes;
+    Values& carried = values[animal];
+    Values passed;
+    for (int g = 0; g < Groups; ++g) passed.group[g] = carried.group[g] * HalfLanes;
     const ParentPair pair = pairs[animal];
     if (pair.sire != UnknownParent) add(pair.sire, passed);
     if (pair.dam != UnknownParent) add(pair.dam, passed);
-    values[animal].values = carried * MendelianVariance(parents_, parentInbreeding_, animal);
+    const double variance = MendelianVariance(parents_, parentInbreeding_, animal);
+    for (int g = 0; g < Groups; ++g) carried.group[g] = carried.group[g] * variance;
     oldest = animal;
   }
   for (AnimalNumber animal = oldest; animal <= youngestMate; ++animal) {
     const ParentPair pair = pairs[animal];
-    const LaneValues own = animal <= youngest && touched[animal] == pass ? values[animal].values : ZeroLanes;
-    const LaneValues fromSire = pair.sire >= oldest ? values[pair.sire].values : ZeroLanes;
-    const LaneValues fromDam = pair.dam >= oldest ? values[pair.dam].values : ZeroLanes;
-    values[animal].values = own + (fromSire + fromDam) * HalfLanes;
+    const bool own = animal <= youngest && touched[animal] == pass;
+    Values& value = values[animal];
+    const Values* fromSire = pair.sire >= oldest ? &values[pair.sire] : nullptr;
+    const Values* fromDam = pair.dam >= oldest ? &values[pair.dam] : nullptr;
+    for (int g = 0; g < Groups; ++g)
+      value.group[g] = (own ? value.group[g] : ZeroLanes) + ((fromSire != nullptr ? fromSire->group[g] : ZeroLanes) +
+                                                             (fromDam != nullptr ? fromDam->group[g] : ZeroLanes)) *
+                                                                HalfLanes;
   }
   for (std::size_t k = first; k < end; ++k)
     for (const Offspring& child : plan.OffspringOf(k))
-      Settle(child, child.dam >= oldest ? 0.5 * values[child.dam].values[k - first] : 0.0, inbreeding);
+      Settle(child,
+             child.dam >= oldest ? 0.5 * values[child.dam].group[(k - first) / Lanes][(k - first) % Lanes] : 0.0,
+             inbreeding);
 }
 
 void SireColumns::Settle(const Offspring& child, double f, std::vector<double>& inbreeding) {

@@ -22,6 +22,12 @@ namespace inbreed::batch {
 // the sires' ancestors turn out to be dense. The values are the same bit for bit.
 enum class ColumnMode { Chosen, Sparse, Dense };
 
+// Sires one batch may take: up to four values of four lanes each per visit of an animal, so
+// that where sires share much of their ancestry (deep pedigrees that mix at random) one walk
+// of the shared ancestors and mates, or one dense pass, serves them all. Each lane's sums are
+// the same whatever the lanes beside it, so the values do not depend on how sires are batched.
+constexpr std::size_t WidestBatch = 4 * SiresPerBatch;
+
 // One per thread: the sets are kept to reuse them; the values of a batch live in a block of
 // the working room that all threads share.
 //
@@ -32,10 +38,13 @@ enum class ColumnMode { Chosen, Sparse, Dense };
 // orders those writes before the reads. The working room hands out blocks under its own lock.
 class SireColumns {
  public:
-  // The references must outlive this object.
-  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room);
+  // The references must outlive this object. `shareBytes`: the part of the room a batch of
+  // more than four sires may take (a batch of four takes what it needs), which bounds how many
+  // sires go together.
+  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room,
+              std::size_t shareBytes);
 
-  // Computes the inbreeding of the offspring of plan.sire[first..end) (at most SiresPerBatch
+  // Computes the inbreeding of the offspring of plan.sire[first..end) (at most WidestBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
   // are parents). Needs the inbreeding of every ancestor of these sires to be final.
   void Run(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
@@ -49,9 +58,10 @@ class SireColumns {
     const Offspring* child;
   };
   // A sparse batch's ancestors' values by rank, the needed values of the last `slots` rows,
-  // and the mates by dam.
+  // and the mates by dam; each value holds 4 x Groups lanes.
+  template <int Groups>
   struct Columns {
-    LaneBlock *ancestorValues, *neededValues;
+    LaneGroups<Groups>*ancestorValues, *neededValues;
     Mate* mates;
     std::size_t slots, mateCount;
   };
@@ -59,18 +69,36 @@ class SireColumns {
   friend struct SireColumnPasses;
   void Passes(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
               ColumnMode mode);
-  void SparseForward(AnimalNumber oldest, const Columns& columns, std::vector<double>& inbreeding);
+  // Closes the set of ancestors over the sires; false when they turn out to fill much of the
+  // range they span (never in ColumnMode::Sparse), which dense passes then take.
+  bool WalkAncestors(const SirePlan& plan, std::size_t first, std::size_t end, ColumnMode mode);
+  // The sparse steps over the ancestors just walked, or the dense passes, with as many lanes
+  // as the sires need. Sparse: false, with nothing written, when a wide batch's values would
+  // take more than the share of the room.
+  bool Sparse(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
+  void Dense(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
+  // A wide batch taken four sires at a time.
+  void InFours(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding,
+               ColumnMode mode);
+  template <int Groups>
+  bool SparseSteps(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
+  template <int Groups>
+  void SparseForward(AnimalNumber oldest, const Columns<Groups>& columns, std::vector<double>& inbreeding);
+  template <int Groups>
   void DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
   void Settle(const Offspring& child, double f, std::vector<double>& inbreeding);
 
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
   WorkingRoom& room_;
+  const std::size_t shareBytes_;
   std::size_t home_ = 0;  // where this thread's last block lay in the room
   RankedSet ancestors_, needed_;
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
+  // Wide batches left to go four sires at a time before the next is tried whole again.
+  std::size_t widePause_ = 0;
 };
 
 }  // namespace inbreed::batch

@@ -69,6 +69,9 @@ const std::vector<EngineRun> EngineRuns = {
     {"sparse columns, 4 threads", {.pool = inbreed::testing::PoolOf(4), .method = InbreedingMethod::SparseColumns}},
     {"dense columns, 1 thread", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::DenseColumns}},
     {"dense columns, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::DenseColumns}},
+    {"batches of 16 sires, 1 thread", {.pool = inbreed::testing::PoolOf(1), .siresPerBatch = 16}},
+    {"sparse batches of 8 sires, 2 threads", {.pool = inbreed::testing::PoolOf(2), .method = InbreedingMethod::SparseColumns, .siresPerBatch = 8}},
+    {"dense batches of 16 sires, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::DenseColumns, .siresPerBatch = 16}},
     {"pairs", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Pairs}},
     {"window, 1 thread", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Window}},
     {"window, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::Window}},
@@ -198,10 +201,14 @@ TEST(BatchEngine, EveryMethodAgreesWithColumnByColumn) {
     const auto inbreeding = ComputeInbreeding(pedigree, known, run.settings);
     for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i << ", " << run.name;
   }
-  // Sparse and dense columns do the same sums in the same order, so a batch may take either.
-  const auto sparse = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::SparseColumns});
-  const auto dense = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::DenseColumns});
-  EXPECT_EQ(std::memcmp(sparse.data(), dense.data(), sparse.size() * sizeof(double)), 0);
+  // Sparse and dense columns do the same sums in the same order, whatever the sires beside
+  // them in a batch, so a batch may take either and any number of sires.
+  const auto sparse = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::SparseColumns, .siresPerBatch = 4});
+  for (const InbreedingMethod method : {InbreedingMethod::SparseColumns, InbreedingMethod::DenseColumns})
+    for (const std::size_t sires : {4, 8, 12, 16}) {
+      const auto other = ComputeInbreeding(pedigree, known, {.method = method, .siresPerBatch = sires});
+      EXPECT_EQ(std::memcmp(sparse.data(), other.data(), sparse.size() * sizeof(double)), 0) << sires << " sires";
+    }
 }
 
 // A line of animals, each by the one before out of the one before that: a round per animal,
@@ -257,12 +264,19 @@ TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0) << threads << " threads";
   }
-  // A working room too small for the batches: each waits for the others and runs alone, or
-  // a few share it, with the same result.
-  for (const std::size_t roomBytes : {std::size_t{64}, std::size_t{200'000}}) {
-    const std::vector<double> cramped = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(7), .roomBytes = roomBytes});
-    EXPECT_EQ(std::memcmp(cramped.data(), one.data(), one.size() * sizeof(double)), 0) << roomBytes << " bytes";
+  // Batches of four sires, as many threads take them, and of sixteen, as one thread does.
+  for (const std::size_t sires : {4, 16}) {
+    const std::vector<double> batched = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(3), .siresPerBatch = sires});
+    EXPECT_EQ(std::memcmp(batched.data(), one.data(), one.size() * sizeof(double)), 0) << sires << " sires";
   }
+  // A working room too small for the batches: each waits for the others and runs alone, or
+  // a few share it, with the same result; wide batches that find no share of it go four sires
+  // at a time.
+  for (const std::size_t roomBytes : {std::size_t{64}, std::size_t{200'000}})
+    for (const std::size_t sires : {0, 16}) {
+      const std::vector<double> cramped = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(7), .roomBytes = roomBytes, .siresPerBatch = sires});
+      EXPECT_EQ(std::memcmp(cramped.data(), one.data(), one.size() * sizeof(double)), 0) << roomBytes << " bytes, " << sires << " sires";
+    }
   const std::vector<double> expected = ColumnByColumn(pedigree, known);
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
 }
