@@ -12,28 +12,28 @@
 
 namespace inbreed::batch {
 
-void MultiplyByRelationship(const SortedPedigree& pedigree, const std::vector<double>& inbreeding,
+void MultiplyByRelationship(const SortedPedigree& pedigree, const std::vector<double>& variances,
                             std::vector<double>& values) {
   const AnimalNumber count = pedigree.Count();
-  assert(values.size() == count + std::size_t{1});
+  assert(values.size() == count + std::size_t{1} && variances.size() == values.size());
   for (AnimalNumber a = count; a >= 1; --a) {
     values[pedigree.sire[a]] += values[a] / 2;
     values[pedigree.dam[a]] += values[a] / 2;
   }
   values[0] = 0.0;
   for (AnimalNumber a = 1; a <= count; ++a)
-    values[a] = values[a] * MendelianVariance(pedigree, inbreeding, a) +
+    values[a] = values[a] * variances[a] +
                 (values[pedigree.sire[a]] + values[pedigree.dam[a]]) / 2;
 }
 
 namespace {
 
 // The indicator of `animals`, times A.
-void GroupSums(const SortedPedigree& pedigree, const std::vector<double>& inbreeding,
+void GroupSums(const SortedPedigree& pedigree, const std::vector<double>& variances,
                std::span<const AnimalNumber> animals, std::vector<double>& values) {
   std::fill(values.begin(), values.end(), 0.0);
   for (AnimalNumber a : animals) values[a] = 1.0;
-  MultiplyByRelationship(pedigree, inbreeding, values);
+  MultiplyByRelationship(pedigree, variances, values);
 }
 
 double SumOver(const std::vector<double>& values, std::span<const AnimalNumber> animals) {
@@ -59,10 +59,18 @@ Coancestry ComputeCoancestry(const SortedPedigree& pedigree, const std::vector<d
   WorkerPool alone(1);
   WorkerPool& pool = shared != nullptr ? *shared : alone;
   const unsigned threads = ThreadsWithinRoom(pool.Threads(), passes, 8 * size);
+  // The Mendelian variances, shared by every pass, in slices on every thread.
+  std::vector<double> variances(size, 0.0);
+  constexpr std::size_t Slice = 1 << 16;
+  pool.Run(0, (size + Slice - 1) / Slice, [&](std::size_t slice, unsigned) {
+    const std::size_t end = std::min(size, (slice + 1) * Slice);
+    for (std::size_t a = std::max<std::size_t>(1, slice * Slice); a < end; ++a)
+      variances[a] = MendelianVariance(pedigree, inbreeding, static_cast<AnimalNumber>(a));
+  });
   std::vector<std::vector<double>> work(threads);
   pool.Run(0, passes, [&](std::size_t pass, unsigned thread) {
     if (pass == 0) {
-      GroupSums(pedigree, inbreeding, reference, result.meanKinship);
+      GroupSums(pedigree, variances, reference, result.meanKinship);
       return;
     }
     std::vector<double>& values = work[thread];
@@ -72,7 +80,7 @@ Coancestry ComputeCoancestry(const SortedPedigree& pedigree, const std::vector<d
       for (std::size_t x = 0; x < cohorts.size(); ++x) result.betweenCohorts[x * cohorts.size() + y] = std::nan("");
       return;
     }
-    GroupSums(pedigree, inbreeding, cohorts[y], values);
+    GroupSums(pedigree, variances, cohorts[y], values);
     for (std::size_t x = 0; x < cohorts.size(); ++x)
       result.betweenCohorts[x * cohorts.size() + y] =
           SumOver(values, cohorts[x]) / (2.0 * static_cast<double>(cohorts[x].size()) * static_cast<double>(cohorts[y].size()));

@@ -17,9 +17,10 @@ class WorkerPool;
 // pedigree each); beyond it only the reference population's figures are.
 constexpr std::size_t MaxCoancestryCohorts = 100;
 
-// Replaces `values` (n + 1 entries, entry 0 ignored) by A times them. `inbreeding` has n + 1
-// final entries.
-void MultiplyByRelationship(const SortedPedigree& pedigree, const std::vector<double>& inbreeding,
+// Replaces `values` (n + 1 entries, entry 0 ignored) by A times them. `variances` has each
+// animal's Mendelian sampling variance (n + 1 entries, from its final inbreeding and its
+// parents').
+void MultiplyByRelationship(const SortedPedigree& pedigree, const std::vector<double>& variances,
                             std::vector<double>& values);
 
 struct Coancestry {

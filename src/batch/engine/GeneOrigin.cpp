@@ -10,19 +10,24 @@
 // the contributions of all ancestors ever chosen add up to 1, so once a contribution of q is
 // chosen with R of the genes unexplained, the rest can add at most q R to the sum of squares.
 //
-// Each candidate keeps the contribution it last had, which bounds what it can have now; the
-// candidate of the largest bound gets its contribution now from its own ancestors, and is
-// chosen when that still beats every other bound. Choosing it takes the genes through it from
+// Each candidate keeps the contribution it last had, which bounds what it can have now, as
+// does the flow through it; the candidate of the largest bound gets its contribution now from
+// its own ancestors, and is chosen when that still beats every other bound. The contributions
+// of the candidates of the largest bounds are computed side by side, one a thread. Choosing it takes the genes through it from
 // the flow of its ancestors, again by tracing its ancestors alone, so the cost of each step
 // is that of a few animals' ancestors, never a pass over the pedigree.
 #include "batch/engine/GeneOrigin.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <vector>
+
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -81,11 +86,24 @@ AncestorGraph BuildGraph(const SortedPedigree& pedigree, std::span<const AnimalN
   return graph;
 }
 
+// One thread's trace of an animal's ancestors: weight[x] is the share of the genes of `of`
+// that come from x along lines through no chosen animal, for every x in `reached`, taken
+// youngest first. It holds while `version` is the choice's.
+struct AncestorTrace {
+  std::uint32_t of = None;
+  std::uint64_t version = 0;
+  std::vector<double> weight;
+  std::vector<std::uint32_t> reachedIn;  // the trace that last reached each animal
+  std::uint32_t trace = 0;
+  std::vector<std::uint32_t> reached, waiting;
+};
+
 class AncestorChoice {
  public:
-  explicit AncestorChoice(const AncestorGraph& graph)
-      : graph_(graph), flow_(graph.weight), chosen_(graph.Size(), 0), weight_(graph.Size(), 0.0),
-        reachedIn_(graph.Size(), 0) {
+  AncestorChoice(const AncestorGraph& graph, WorkerPool* pool)
+      : graph_(graph), flow_(graph.weight), chosen_(graph.Size(), 0), pool_(pool),
+        traces_(ThreadsWithinRoom(pool ? pool->Threads() : 1, graph.Size(), 16 * graph.Size())),
+        known_(graph.Size(), 0.0), knownIn_(graph.Size(), 0) {
     for (std::size_t k = graph_.Size(); k-- > 0;) {
       if (flow_[k] == 0) continue;
       if (graph_.sire[k] != None) flow_[graph_.sire[k]] += 0.5 * flow_[k];
@@ -97,66 +115,132 @@ class AncestorChoice {
   // no chosen descendant of it.
   const std::vector<double>& Flow() const { return flow_; }
 
-  // The marginal contribution of `k` with the ancestors chosen so far.
-  double Contribution(std::uint32_t k) {
-    Spread(k);
-    double fromChosen = 0;
-    for (std::uint32_t x : reached_)
-      if (x != k && chosen_[x]) fromChosen += weight_[x];
-    return flow_[k] * (1.0 - fromChosen);
+  // Animals whose contributions can be computed at once, one a thread.
+  std::size_t Width() const { return traces_.size(); }
+
+  // Whether the contribution of `k` with the ancestors chosen so far is known.
+  bool Known(std::uint32_t k) const { return knownIn_[k] == version_; }
+
+  // Computes the contributions of `animals` with the ancestors chosen so far, side by side.
+  void Evaluate(std::span<const std::uint32_t> animals) {
+    auto evaluate = [&](std::size_t i, unsigned thread) {
+      const std::uint32_t k = animals[i];
+      AncestorTrace& trace = traces_[thread];
+      Spread(k, trace);
+      double fromChosen = 0;
+      for (std::uint32_t x : trace.reached)
+        if (x != k && chosen_[x]) fromChosen += trace.weight[x];
+      known_[k] = flow_[k] * (1.0 - fromChosen);
+      knownIn_[k] = version_;
+      traced_.fetch_add(trace.reached.size(), std::memory_order_relaxed);
+    };
+    if (pool_ && animals.size() > 1) pool_->Run(0, animals.size(), evaluate, static_cast<unsigned>(traces_.size()));
+    else for (std::size_t i = 0; i < animals.size(); ++i) evaluate(i, 0);
   }
 
-  // Chooses `k`: the genes passing through it no longer pass through its ancestors.
+  // The marginal contribution of `k` with the ancestors chosen so far.
+  double Contribution(std::uint32_t k) {
+    if (!Known(k)) Evaluate(std::span<const std::uint32_t>(&k, 1));
+    return known_[k];
+  }
+
+  // Animals traced since the last call of `Bounds`.
+  std::size_t Traced() const { return traced_.load(std::memory_order_relaxed); }
+
+  // Bounds of every animal's contribution with the ancestors chosen so far, from one pass over
+  // them all: the flow through it times the share of its genes from no chosen ancestor. They
+  // are summed in another order than a trace sums them, so each is raised by far more than
+  // the rounding of either.
+  const std::vector<double>& Bounds() {
+    traced_.store(0, std::memory_order_relaxed);
+    bounds_.resize(graph_.Size());
+    for (std::size_t x = 0; x < graph_.Size(); ++x) {
+      if (chosen_[x]) {
+        bounds_[x] = 1;  // the share of its genes from chosen ancestors, for its offspring
+        continue;
+      }
+      const std::uint32_t sire = graph_.sire[x], dam = graph_.dam[x];
+      bounds_[x] = ((sire != None ? bounds_[sire] : 0.0) + (dam != None ? bounds_[dam] : 0.0)) / 2;
+    }
+    for (std::size_t x = 0; x < graph_.Size(); ++x)
+      bounds_[x] = chosen_[x] ? 0.0 : flow_[x] * std::max(0.0, 1.0 - bounds_[x]) * (1 + 1e-9) + 1e-9;
+    return bounds_;
+  }
+
+  // Chooses `k`: the genes passing through it no longer pass through its ancestors. The
+  // trace that gave its contribution gives them.
   void Choose(std::uint32_t k) {
-    Spread(k);
-    for (std::uint32_t x : reached_)
-      if (x != k) flow_[x] -= flow_[k] * weight_[x];
+    AncestorTrace* traced = &traces_.front();
+    for (AncestorTrace& trace : traces_)
+      if (trace.of == k && trace.version == version_) traced = &trace;
+    if (traced->of != k || traced->version != version_) Spread(k, *traced);
+    for (std::uint32_t x : traced->reached)
+      if (x != k) flow_[x] -= flow_[k] * traced->weight[x];
     chosen_[k] = 1;
+    ++version_;
   }
 
  private:
   // Hands the genes of `k` to its ancestors, half to each parent, stopping at chosen
-  // ancestors: weight_[x] is then the share of the genes of `k` that come from x along lines
-  // through no chosen animal, for every x in reached_. Animals are numbered parents first,
-  // so taking the highest number waiting each time finishes an animal before its parents.
-  void Spread(std::uint32_t k) {
-    ++trace_;
-    reached_.clear();
-    waiting_.assign(1, k);
-    reachedIn_[k] = trace_;
-    weight_[k] = 1.0;
-    while (!waiting_.empty()) {
-      std::pop_heap(waiting_.begin(), waiting_.end());
-      const std::uint32_t x = waiting_.back();
-      waiting_.pop_back();
-      reached_.push_back(x);
+  // ancestors. Animals are numbered parents first, so taking them from the highest number
+  // down finishes an animal before its parents; each parent then sums its offspring's
+  // shares in the same order however the ancestors were found. They are found first, and
+  // taken in order by a scan of the numbers below `k` when they are many of them, by a sort
+  // when they are few.
+  void Spread(std::uint32_t k, AncestorTrace& t) const {
+    if (t.weight.empty()) {
+      t.weight.assign(graph_.Size(), 0.0);
+      t.reachedIn.assign(graph_.Size(), 0);
+    }
+    t.of = k;
+    t.version = version_;
+    ++t.trace;
+    t.reached.clear();
+    t.waiting.assign(1, k);
+    t.reachedIn[k] = t.trace;
+    while (!t.waiting.empty()) {
+      const std::uint32_t x = t.waiting.back();
+      t.waiting.pop_back();
+      t.reached.push_back(x);
+      t.weight[x] = 0;
       if (x != k && chosen_[x]) continue;
-      for (std::uint32_t parent : {graph_.sire[x], graph_.dam[x]}) {
-        if (parent == None) continue;
-        if (reachedIn_[parent] != trace_) {
-          reachedIn_[parent] = trace_;
-          weight_[parent] = 0;
-          waiting_.push_back(parent);
-          std::push_heap(waiting_.begin(), waiting_.end());
+      for (std::uint32_t parent : {graph_.sire[x], graph_.dam[x]})
+        if (parent != None && t.reachedIn[parent] != t.trace) {
+          t.reachedIn[parent] = t.trace;
+          t.waiting.push_back(parent);
         }
-        weight_[parent] += 0.5 * weight_[x];
-      }
+    }
+    if (t.reached.size() * 8 > k) {
+      t.reached.clear();
+      for (std::uint32_t x = k + 1; x-- > 0;)
+        if (t.reachedIn[x] == t.trace) t.reached.push_back(x);
+    } else {
+      std::sort(t.reached.begin(), t.reached.end(), std::greater<>());
+    }
+    t.weight[k] = 1.0;
+    for (std::uint32_t x : t.reached) {
+      if (x != k && chosen_[x]) continue;
+      for (std::uint32_t parent : {graph_.sire[x], graph_.dam[x]})
+        if (parent != None) t.weight[parent] += 0.5 * t.weight[x];
     }
   }
 
   const AncestorGraph& graph_;
   std::vector<double> flow_;
   std::vector<std::uint8_t> chosen_;
-  std::vector<double> weight_;
-  std::vector<std::uint32_t> reachedIn_;  // the trace that last reached each animal
-  std::uint32_t trace_ = 0;
-  std::vector<std::uint32_t> reached_, waiting_;
+  WorkerPool* pool_;
+  std::vector<AncestorTrace> traces_;  // one a thread
+  std::uint64_t version_ = 1;         // counts the choices made, from 1
+  std::vector<double> known_;         // contributions computed since the last choice
+  std::vector<std::uint64_t> knownIn_;
+  std::atomic<std::size_t> traced_{0};
+  std::vector<double> bounds_;
 };
 
 }  // namespace
 
 GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const AnimalNumber> reference,
-                           const GeneOriginLimits& limits) {
+                           const GeneOriginLimits& limits, WorkerPool* pool) {
   GeneOrigin origin;
   origin.referenceAnimals = reference.size();
   if (reference.empty()) {
@@ -164,7 +248,7 @@ GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const Anima
     return origin;
   }
   const AncestorGraph graph = BuildGraph(pedigree, reference);
-  AncestorChoice choice(graph);
+  AncestorChoice choice(graph, pool);
 
   const std::vector<double>& flow = choice.Flow();
   double founderSquares = 0;
@@ -185,9 +269,45 @@ GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const Anima
   for (std::uint32_t k = 0; k < graph.Size(); ++k)
     if (graph.candidate[k] && flow[k] > 0) bounds.emplace_back(flow[k], k);
   std::make_heap(bounds.begin(), bounds.end(), below);
+  // A candidate's contribution is never above the flow through it, which each choice of one of
+  // its descendants lowers: a bound above it drops to it without a trace.
+  const auto lower = [&](Bound& bound) {
+    if (choice.Known(bound.second) || !(flow[bound.second] < bound.first)) return false;
+    bound.first = flow[bound.second];
+    return true;
+  };
   double squares = 0;
   while (!bounds.empty()) {
+    // Where the traces since the last pass over every candidate have reached more animals than
+    // there are, another pass lowers every bound: the candidates whose contributions have
+    // fallen far, descendants of chosen ancestors among them, are then not traced one by one.
+    if (choice.Traced() > graph.Size()) {
+      const std::vector<double>& now = choice.Bounds();
+      for (Bound& bound : bounds) bound.first = std::min(bound.first, now[bound.second]);
+      std::make_heap(bounds.begin(), bounds.end(), below);
+    }
+    // The candidates of the largest bounds are those the steps to come look at first: their
+    // contributions are computed together, one a thread.
+    if (!choice.Known(bounds.front().second) && choice.Width() > 1) {
+      std::vector<Bound> top;
+      std::vector<std::uint32_t> batch;
+      while (!bounds.empty() && top.size() < choice.Width()) {
+        std::pop_heap(bounds.begin(), bounds.end(), below);
+        top.push_back(bounds.back());
+        bounds.pop_back();
+        if (!lower(top.back()) && !choice.Known(top.back().second)) batch.push_back(top.back().second);
+      }
+      choice.Evaluate(batch);
+      for (const Bound& b : top) {
+        bounds.push_back(b);
+        std::push_heap(bounds.begin(), bounds.end(), below);
+      }
+    }
     std::pop_heap(bounds.begin(), bounds.end(), below);
+    if (lower(bounds.back())) {
+      std::push_heap(bounds.begin(), bounds.end(), below);
+      continue;
+    }
     const std::uint32_t k = bounds.back().second;
     bounds.pop_back();
     const double contribution = choice.Contribution(k);

@@ -11,6 +11,8 @@
 
 namespace inbreed::batch {
 
+class WorkerPool;
+
 struct GeneOriginLimits {
   // Ancestors are chosen until the effective number of ancestors is known within this share
   // of itself (0: until every gene is explained), or until this many are chosen.
@@ -30,8 +32,10 @@ struct GeneOrigin {
   bool ancestorsComplete = true;  // false when stopped by maximumAncestors before the tolerance
 };
 
-// `reference` lists distinct animals of `pedigree`.
+// `reference` lists distinct animals of `pedigree`. With a pool, the contributions of the
+// candidates likeliest to be chosen next are computed side by side; the figures are the same
+// on any number of threads.
 GeneOrigin TraceGeneOrigin(const SortedPedigree& pedigree, std::span<const AnimalNumber> reference,
-                           const GeneOriginLimits& limits = {});
+                           const GeneOriginLimits& limits = {}, WorkerPool* pool = nullptr);
 
 }  // namespace inbreed::batch

@@ -1,10 +1,11 @@
 // Ages are whole years, so the sums of ages and of their squares are kept in integers: the
-// figures do not depend on the order of the animals.
+// figures do not depend on the order of the animals. Distinct parents are counted by sorting
+// the parents seen.
 #include "batch/engine/GenerationIntervals.h"
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
+#include <vector>
 
 namespace inbreed::batch {
 
@@ -38,11 +39,11 @@ struct AgeSums {
 CohortParents SummarizeParents(const SortedPedigree& pedigree, std::span<const AnimalNumber> animals,
                                std::span<const std::int32_t> born, std::span<const Sex> sex) {
   std::array<AgeSums, Pathways> sums{};
-  std::unordered_set<AnimalNumber> sires, dams;
+  std::vector<AnimalNumber> sires, dams;
   for (AnimalNumber a : animals) {
     const AnimalNumber parents[2] = {pedigree.sire[a], pedigree.dam[a]};
-    if (parents[0] != UnknownParent) sires.insert(parents[0]);
-    if (parents[1] != UnknownParent) dams.insert(parents[1]);
+    if (parents[0] != UnknownParent) sires.push_back(parents[0]);
+    if (parents[1] != UnknownParent) dams.push_back(parents[1]);
     if (born.empty() || born[a] == UnknownYear) continue;
     const Sex own = sex.empty() ? Sex::Unknown : sex[a];
     for (int side = 0; side < 2; ++side) {
@@ -56,8 +57,12 @@ CohortParents SummarizeParents(const SortedPedigree& pedigree, std::span<const A
   }
   CohortParents result;
   for (std::size_t p = 0; p < Pathways; ++p) result.intervals[p] = sums[p].Figures();
-  result.sires = sires.size();
-  result.dams = dams.size();
+  auto distinct = [](std::vector<AnimalNumber>& parents) {
+    std::sort(parents.begin(), parents.end());
+    return static_cast<std::size_t>(std::unique(parents.begin(), parents.end()) - parents.begin());
+  };
+  result.sires = distinct(sires);
+  result.dams = distinct(dams);
   return result;
 }
 

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <unordered_map>
 
+#include "batch/engine/WorkerPool.h"
+
 namespace inbreed::batch {
 
 namespace {
@@ -96,22 +98,32 @@ PopulationFigures ComputePopulationFigures(const SortedPedigree& pedigree, const
     const bool known = g < labels.size();
     if (!known && animals.empty()) continue;
     members.push_back(animals);
-    figures.cohorts.push_back({known ? std::string(labels[order[g]]) : "unknown", known,
-                               SummarizeCohort(animals, inbreeding, figures.depth),
-                               SummarizeParents(pedigree, animals, traits.born, traits.sex), {}});
+    figures.cohorts.push_back({known ? std::string(labels[order[g]]) : "unknown", known, {}, {}, {}});
     if (known && g + 1 == labels.size() && reference.empty() && referenceName.empty()) {
       reference.assign(animals.begin(), animals.end());
       referenceName = cohortOf.empty() ? "all animals" : "cohort " + std::string(labels[order[g]]);
     }
   }
+  // Each cohort's figures on a thread of its own; with birth years, the generation intervals
+  // over every animal beside them.
+  WorkerPool alone(1);
+  WorkerPool& shared = pool != nullptr ? *pool : alone;
+  const bool withYears = !traits.born.empty();
+  shared.Run(0, members.size() + (withYears ? 1 : 0), [&](std::size_t c, unsigned) {
+    if (c == members.size()) {
+      figures.allParents = SummarizeParents(pedigree, grouped, traits.born, traits.sex);
+      return;
+    }
+    figures.cohorts[c].figures = SummarizeCohort(members[c], inbreeding, figures.depth);
+    figures.cohorts[c].parents = SummarizeParents(pedigree, members[c], traits.born, traits.sex);
+  });
   figures.reference = referenceName;
-  figures.origin = TraceGeneOrigin(pedigree, reference);
+  figures.origin = TraceGeneOrigin(pedigree, reference, {}, pool);
   figures.coancestry = ComputeCoancestry(pedigree, inbreeding, members, reference, pool);
   const std::vector<CoancestryIncrease> increases =
       IncreaseInCoancestry(pedigree, inbreeding, figures.depth.equivalentGenerations, members, pool);
   for (std::size_t c = 0; c < figures.cohorts.size(); ++c) figures.cohorts[c].increase = increases[c];
-  if (!traits.born.empty()) {
-    figures.allParents = SummarizeParents(pedigree, grouped, traits.born, traits.sex);
+  if (withYears) {
     figures.rate = RateOfInbreeding(inbreeding, traits.born, figures.allParents.intervals[AnyPathway].mean);
   }
   return figures;

@@ -10,6 +10,7 @@
 #include "batch/engine/GeneOrigin.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/PedigreeDepth.h"
+#include "support/Pools.h"
 #include "support/TabularReference.h"
 
 namespace inbreed::batch::testing {
@@ -229,6 +230,40 @@ TEST(PopulationStatistics, AncestorsAgreeWithPlainMethodOnRandomPedigrees) {
     const GeneOrigin origin = TraceGeneOrigin(pedigree, reference, {0.0, 1000});
     EXPECT_NEAR(origin.effectiveAncestors, PlainEffectiveAncestors(p, reference), 1e-9) << "trial " << trial;
     EXPECT_NEAR(origin.explained, 1.0, 1e-9);
+  }
+}
+
+// Candidates evaluated side by side, and the trace of the chosen one reused, choose the same
+// ancestors in the same order: every figure is the same to the last bit on any number of
+// threads, on small deep pedigrees and on one of 3,000 animals whose ancestors are found now by
+// a scan of the numbers and now by a sort.
+TEST(PopulationStatistics, AncestorsAreTheSameBitsOnAnyNumberOfThreads) {
+  std::mt19937 random(23);
+  for (int trial = 0; trial < 21; ++trial) {
+    const SmallPedigree p = RandomPedigree(random, trial == 20 ? 3000 : 10 + random() % 51, false);
+    SortedPedigree pedigree;
+    pedigree.sire = p.sire;
+    pedigree.dam = p.dam;
+    std::vector<AnimalNumber> reference;
+    for (AnimalNumber a = p.Count(); a >= 1 && reference.size() < p.Count() / 4 + 2; --a)
+      if (random() % 3 != 0) reference.push_back(a);
+    std::sort(reference.begin(), reference.end());
+    const GeneOrigin alone = TraceGeneOrigin(pedigree, reference, {0.0, 1000});
+    for (const unsigned threads : {2u, 7u}) {
+      const GeneOrigin shared = TraceGeneOrigin(pedigree, reference, {0.0, 1000}, inbreed::testing::PoolOf(threads));
+      const std::string run = "trial " + std::to_string(trial) + ", " + std::to_string(threads) + " threads";
+      EXPECT_EQ(shared.ancestors, alone.ancestors) << run;
+      EXPECT_EQ(shared.effectiveAncestors, alone.effectiveAncestors) << run;
+      EXPECT_EQ(shared.explained, alone.explained) << run;
+      EXPECT_EQ(shared.effectiveFounders, alone.effectiveFounders) << run;
+      EXPECT_EQ(shared.ancestorsComplete, alone.ancestorsComplete) << run;
+    }
+    // The large one, whose bounds are lowered by passes over every candidate, against the
+    // plain method too.
+    if (trial == 20) {
+      EXPECT_GT(alone.ancestors, 100u);
+      EXPECT_NEAR(alone.effectiveAncestors / PlainEffectiveAncestors(p, reference), 1.0, 1e-9);
+    }
   }
 }
 
