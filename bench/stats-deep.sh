@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times `inbreed stats` on the deep pedigrees of the benchmark's generator, 10^5 animals of the
-# chain shape and of the closed population (1,000 a generation), on 1 and 15 threads; with a
+# chain shape, of the closed population (1,000 a generation) and of the random many-sire shape,
+# on 1 and 15 threads; with a
 # second build folder (an earlier version) its runs come in the same turns, and the two
 # versions' tables are compared byte for byte.
 # Usage: bench/stats-deep.sh BUILD_FOLDER [EARLIER_BUILD_FOLDER]
@@ -18,7 +19,7 @@ timed() {
 }
 
 echo "load before: $(uptime)"
-for shape in chain closed; do
+for shape in chain closed random; do
   file=$work/deep-$shape-100000.csv
   [ -f "$file" ] || "$build/bench/inbreed_bench" --generate "$file" --shape "$shape" --sizes 100000 >&2
   for threads in 1 15; do

@@ -12,10 +12,13 @@
 //
 // Each candidate keeps the contribution it last had, which bounds what it can have now, as
 // does the flow through it; the candidate of the largest bound gets its contribution now from
-// its own ancestors, and is chosen when that still beats every other bound. The contributions
-// of the candidates of the largest bounds are computed side by side, one a thread. Choosing it takes the genes through it from
-// the flow of its ancestors, again by tracing its ancestors alone, so the cost of each step
-// is that of a few animals' ancestors, never a pass over the pedigree.
+// its own ancestors, and is chosen when that still beats every other bound; choosing it takes
+// the genes through it from the flow of its ancestors by the same trace. The contributions of
+// the candidates of the largest bounds are traced side by side, one a thread. Where the
+// descendants of a chosen ancestor keep bounds far above what they now have (deep pedigrees),
+// tracing them one by one would cost more than a pass over every candidate, which lowers all
+// the bounds at once: it is made whenever the traces since the last one have reached more
+// animals than there are.
 #include "batch/engine/GeneOrigin.h"
 
 #include <algorithm>
