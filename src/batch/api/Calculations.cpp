@@ -218,7 +218,11 @@ Outcome Mate(const Request& request, const Pedigree& pedigree, const std::vector
     *numbers = Once(std::move(*numbers), table.Count());
     if (numbers->empty()) return Outcome::UsageError(names == &sires ? "no sires" : "no dams");
   }
-  const std::vector<double> inbreeding = Inbreeding(request, pedigree);
+  // The relationships read the inbreeding of the columns' animals and their ancestors only.
+  const std::span<const AnimalNumber> columns = batch::MatingColumns(result.sires, result.dams);
+  const std::vector<AnimalNumber> columnAnimals(columns.begin(), columns.end());
+  const std::vector<double> inbreeding =
+      ComputeInbreeding(table.parents, pedigree.known, WorkOf(request, pedigree), &columnAnimals);
   std::vector<double> sum(result.sires.size(), 0.0);
   const auto add = [&](std::size_t s, std::size_t d, double a) {
     result.sire.push_back(static_cast<std::uint32_t>(s));

@@ -35,6 +35,9 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
+// Below this share of the room per thread, batches of more than four sires seldom fit (their
+// dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.
+constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
 // budget ran out.
@@ -112,9 +115,11 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     const bool byPairs = settings.method == InbreedingMethod::Pairs ||
                          (settings.method == InbreedingMethod::Chosen && endBatch - firstBatch == 1);
     if (!byPairs) {
-      // Wide batches where the round holds enough of them to keep every thread busy.
-      merged = settings.siresPerBatch != 0
-                   ? settings.siresPerBatch / SiresPerBatch
+      // Wide batches where each thread's share of the room can hold them and the round has
+      // enough of them to keep every thread busy.
+      merged = settings.siresPerBatch != 0 ? settings.siresPerBatch / SiresPerBatch
+               : room.Capacity() / pool.Threads() < SmallestWideShare
+                   ? 1
                    : std::clamp<std::size_t>((endBatch - firstBatch) / (2 * pool.Threads()), 1, WidestBatch / SiresPerBatch);
       pool.Run(0, (endBatch - firstBatch + merged - 1) / merged, runTask);
     } else {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <numeric>
 
 #include "batch/engine/RelationshipColumns.h"
 #include "batch/engine/WorkerPool.h"
@@ -26,6 +27,10 @@ void RelationshipWindows(const SortedPedigree& pedigree, const std::vector<doubl
   const std::size_t k = others.size();
   const std::size_t window = sets;  // blocks computed before they are handed on, one a set
   std::vector<double> values(window * Lanes * k);
+  // The others in the pedigree's order, so that the columns are read in one sweep.
+  std::vector<std::size_t> byNumber(k);
+  std::iota(byNumber.begin(), byNumber.end(), std::size_t{0});
+  std::sort(byNumber.begin(), byNumber.end(), [&](std::size_t a, std::size_t b) { return others[a] < others[b]; });
   for (std::size_t first = 0; first < blocks; first += window) {
     const std::size_t end = std::min(blocks, first + window);
     pool.Run(0, sets, [&](std::size_t set, unsigned) {
@@ -35,7 +40,7 @@ void RelationshipWindows(const SortedPedigree& pedigree, const std::vector<doubl
         pass.Compute(columns.subspan(start, used), upTo);
         double* row = values.data() + (block - first) * Lanes * k;
         // Animal by animal, so that each one's lanes are fetched once.
-        for (std::size_t j = 0; j < k; ++j)
+        for (const std::size_t j : byNumber)
           for (std::size_t lane = 0; lane < used; ++lane) row[lane * k + j] = pass.Relationship(static_cast<int>(lane), others[j]);
       }
     });

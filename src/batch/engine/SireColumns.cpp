@@ -18,12 +18,12 @@ namespace {
 // parents than the smallest stay sparse.
 constexpr std::size_t DenseAncestorShare = 3;
 constexpr std::size_t SmallestDenseRange = 1 << 15;
-// A wide sparse batch pays where its values stay in the caches: beyond about this size (a
-// quarter of a shared last-level cache of 32 MB) its gathers miss as often as four batches of
-// four sires do, and it only takes more room. Wide batches that turn out larger
+// A wide sparse batch pays where its values stay in the caches: up to about this size it
+// took half the time of four batches of four sires (at 10^5 animals); at 10^6, where batches
+// of 4 to 30 MB are common, it did not pay on a machine shared with other work. Wide batches that turn out larger
 // (or larger than their share of the room) are followed by this many taken four sires at a
 // time before the next is tried whole.
-constexpr std::size_t WideSparseBytes = std::size_t{8} << 20;
+constexpr std::size_t WideSparseBytes = std::size_t{4} << 20;
 constexpr std::size_t WidePause = 8;
 }  // namespace
 
