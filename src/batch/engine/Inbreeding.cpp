@@ -129,15 +129,17 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
         if (stopNow()) return inbreeding;
         const std::size_t budget = settings.method == InbreedingMethod::Pairs
                                        ? std::numeric_limits<std::size_t>::max()
-                                       : std::max(SmallestPairBudget, PairsPerOffspring * plan.OffspringOf(k).size());
+                                       : std::clamp(PairsPerOffspring * plan.OffspringOf(k).size(), SmallestPairBudget,
+                                                    PairRecursion::MostPairs / 2);
         if (!TryPairs(plan, k, *pairs, budget, inbreeding, parentInbreeding, found)) leftToColumns.push_back(k);
       }
       // The sires left over are consecutive in their round's order only by chance; each
-      // takes a batch of his own, which gives the same values as any batch would.
-      for (const std::size_t k : leftToColumns) {
-        if (stopNow()) return inbreeding;
-        columnsOf(0).Run(plan, k, k + 1, inbreeding, mode);
-      }
+      // takes a batch of his own, which gives the same values as any batch would, and they
+      // share the threads as a round's batches do (none is an ancestor of another).
+      pool.Run(0, leftToColumns.size(), [&](std::size_t left, unsigned thread) {
+        if (thread == 0 ? stopNow() : stopped.load(std::memory_order_relaxed)) return;
+        columnsOf(thread).Run(plan, leftToColumns[left], leftToColumns[left] + 1, inbreeding, mode);
+      });
     }
     if (stopped) return inbreeding;
     if (settings.progress) settings.progress(static_cast<double>(round + 1) / static_cast<double>(plan.Rounds()));

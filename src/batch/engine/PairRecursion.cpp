@@ -10,7 +10,7 @@ namespace inbreed::batch {
 
 namespace {
 constexpr std::size_t InitialSlots = std::size_t{1} << 12;
-constexpr std::size_t MostSlots = std::size_t{1} << 20;  // 16 MiB of keys and values
+constexpr std::size_t MostSlots = 2 * PairRecursion::MostPairs;  // 16 MiB of keys and values
 
 std::size_t Slot(std::uint64_t key, std::size_t mask) {
   return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;

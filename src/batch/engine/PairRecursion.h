@@ -15,6 +15,10 @@ namespace inbreed::batch {
 
 class PairRecursion {
  public:
+  // The pairs the memory holds before it forgets older ones: a search that needs more than
+  // this many new pairs recomputes what it forgot, and is no longer the cheap method.
+  static constexpr std::size_t MostPairs = std::size_t{1} << 19;
+
   // `parentInbreeding` must hold the given inbreeding of every parent with an unknown parent;
   // no other entry is read, so the results depend on the pedigree alone. Both references must
   // outlive this object.
