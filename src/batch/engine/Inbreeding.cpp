@@ -115,10 +115,10 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     const bool byPairs = settings.method == InbreedingMethod::Pairs ||
                          (settings.method == InbreedingMethod::Chosen && endBatch - firstBatch == 1);
     if (!byPairs) {
-      // Wide batches where each thread's share of the room can hold them and the round has
-      // enough of them to keep every thread busy.
+      // Wide batches on one thread, or where each thread's share of the room can hold them,
+      // when the round has enough of them to keep every thread busy.
       merged = settings.siresPerBatch != 0 ? settings.siresPerBatch / SiresPerBatch
-               : room.Capacity() / pool.Threads() < SmallestWideShare
+               : pool.Threads() > 1 && room.Capacity() / pool.Threads() < SmallestWideShare
                    ? 1
                    : std::clamp<std::size_t>((endBatch - firstBatch) / (2 * pool.Threads()), 1, WidestBatch / SiresPerBatch);
       pool.Run(0, (endBatch - firstBatch + merged - 1) / merged, runTask);
