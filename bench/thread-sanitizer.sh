@@ -2,8 +2,8 @@
 # The threads of the batch commands under ThreadSanitizer: the reader's tests (thousands of
 # generated and mutated texts read on one thread and on 2, 3, 7 and 15 in small pieces), the
 # engine's tests that run on several threads, and the built binary on a generated pedigree of
-# each shape with 1, 2, 7 and 15 threads, whose outputs must be the same bytes. Any race
-# reported stops the script with status 66. Takes a few minutes; set JOBS for the build. The
+# each shape (the small closed population of the window method among them) with 1, 2, 7 and
+# 15 threads, whose outputs must be the same bytes. Any race reported stops the script with status 66. Takes a few minutes; set JOBS for the build. The
 # CI runs it after the other tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,7 +18,7 @@ run=(setarch "$(uname -m)" -R)
 "${run[@]}" "$build"/inbreed_engine_tests --gtest_filter='*Threads*:*WorkingRoom*:*Throws*:*EveryMethod*'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for shape in dairy cohorts chain; do
+for shape in dairy cohorts chain random closed; do
   "$build"/bench/inbreed_bench --shape "$shape" --sizes 20000 --generate "$work/$shape.csv" >/dev/null
   for threads in 1 2 7 15; do
     "${run[@]}" "$build"/inbreed inbreeding "$work/$shape.csv" --threads "$threads" -q -o "$work/$shape-$threads.csv"

@@ -83,10 +83,13 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
+  // Each thread's share of the room, taken before any batch runs: a batch larger than the
+  // room enlarges it under its lock while other threads may be making their columns.
+  const std::size_t threadShare = room.Capacity() / pool.Threads();
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
-      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, room, room.Capacity() / pool.Threads());
+      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, room, threadShare);
     return *columns[thread];
   };
   std::unique_ptr<PairRecursion> pairs;
@@ -118,7 +121,7 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
       // Wide batches on one thread, or where each thread's share of the room can hold them,
       // when the round has enough of them to keep every thread busy.
       merged = settings.siresPerBatch != 0 ? settings.siresPerBatch / SiresPerBatch
-               : pool.Threads() > 1 && room.Capacity() / pool.Threads() < SmallestWideShare
+               : pool.Threads() > 1 && threadShare < SmallestWideShare
                    ? 1
                    : std::clamp<std::size_t>((endBatch - firstBatch) / (2 * pool.Threads()), 1, WidestBatch / SiresPerBatch);
       pool.Run(0, (endBatch - firstBatch + merged - 1) / merged, runTask);
