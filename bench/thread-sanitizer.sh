@@ -3,8 +3,8 @@
 # generated and mutated texts read on one thread and on 2, 3, 7 and 15 in small pieces), the
 # engine's tests that run on several threads, and the built binary on a generated pedigree of
 # each shape (the small closed population of the window method among them) with 1, 2, 7 and
-# 15 threads, whose outputs must be the same bytes. Any race reported stops the script with status 66. Takes a few minutes; set JOBS for the build. The
-# CI runs it after the other tests.
+# 15 threads, whose outputs must be the same bytes. Any race reported stops the script with
+# status 66. Takes a few minutes; set JOBS for the build. The CI runs it after the other tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=build-tsan
