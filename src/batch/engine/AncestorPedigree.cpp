@@ -23,6 +23,7 @@ AncestorPedigree Ancestors(const SortedPedigree& whole, const std::vector<double
     ancestors.pedigree.sire.push_back(number[whole.sire[animal]]);
     ancestors.pedigree.dam.push_back(number[whole.dam[animal]]);
     ancestors.value.push_back(value[animal]);
+    ancestors.animalOf.push_back(animal);
   }
   ancestors.listed.reserve(listed.size());
   for (AnimalNumber animal : listed) ancestors.listed.push_back(number[animal]);

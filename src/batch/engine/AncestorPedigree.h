@@ -15,6 +15,7 @@ struct AncestorPedigree {
   std::vector<double> value{0.0};  // n + 1 entries of the part, entry 0 unused
   // The animals asked for, in the order given, by their numbers in the part.
   std::vector<AnimalNumber> listed;
+  std::vector<AnimalNumber> animalOf{UnknownParent};  // each animal of the part by its number in the whole
 };
 
 // `value` has an entry for every animal of `whole` and 0. The animals of `listed` may repeat.

@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "batch/engine/LiveRelationships.h"
+#include "batch/engine/AncestorPedigree.h"
 #include "batch/engine/PairRecursion.h"
 #include "batch/engine/ParentPedigree.h"
 #include "batch/engine/SireColumns.h"
@@ -153,28 +154,11 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
 std::vector<double> ComputeInbreedingOfAncestors(const SortedPedigree& pedigree, const std::vector<double>& known,
                                                  std::span<const AnimalNumber> animals,
                                                  const InbreedingSettings& settings) {
-  // Marks the animals and, youngest first, their parents; the marked ones, in order, make a
-  // pedigree of their own.
-  const AnimalNumber count = pedigree.Count();
-  std::vector<AnimalNumber> numberOf(static_cast<std::size_t>(count) + 1, 0);
-  for (const AnimalNumber animal : animals) numberOf[animal] = 1;
-  for (AnimalNumber a = count; a >= 1; --a)
-    if (numberOf[a] != 0) numberOf[pedigree.sire[a]] = numberOf[pedigree.dam[a]] = 1;
-  numberOf[UnknownParent] = 0;
-  SortedPedigree part;
-  std::vector<double> partKnown(1, 0.0);
-  std::vector<AnimalNumber> animalOf(1, 0);
-  for (AnimalNumber a = 1; a <= count; ++a) {
-    if (numberOf[a] == 0) continue;
-    numberOf[a] = static_cast<AnimalNumber>(animalOf.size());
-    animalOf.push_back(a);
-    part.sire.push_back(numberOf[pedigree.sire[a]]);
-    part.dam.push_back(numberOf[pedigree.dam[a]]);
-    partKnown.push_back(known[a]);
-  }
-  const std::vector<double> partInbreeding = ComputeInbreeding(part, std::move(partKnown), settings);
-  std::vector<double> inbreeding(static_cast<std::size_t>(count) + 1, 0.0);
-  for (std::size_t p = 1; p < animalOf.size(); ++p) inbreeding[animalOf[p]] = partInbreeding[p];
+  // The animals and their ancestors, in order, make a pedigree of their own.
+  AncestorPedigree part = Ancestors(pedigree, known, animals);
+  const std::vector<double> partInbreeding = ComputeInbreeding(part.pedigree, std::move(part.value), settings);
+  std::vector<double> inbreeding(static_cast<std::size_t>(pedigree.Count()) + 1, 0.0);
+  for (std::size_t p = 1; p < part.animalOf.size(); ++p) inbreeding[part.animalOf[p]] = partInbreeding[p];
   return inbreeding;
 }
 
