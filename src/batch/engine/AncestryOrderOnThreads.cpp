@@ -1,0 +1,141 @@
+// OrderByAncestry places, for each starting animal in turn, its ancestors not yet placed,
+// depth first (sire before dam), each after its parents. So an animal is placed in the search
+// from its first descendant (the lowest number among itself and its descendants, its
+// `leader` here), and the search from a leader places exactly the animals it leads. The
+// leaders are found by walks up from every animal on every thread, each walk lowering the
+// leaders of the ancestors it reaches and going on only where it lowered one; the searches
+// from the leaders then run on any thread, each writing its animals where those of the
+// leaders before it end. The animals of a loop share one leader, whose search meets it.
+#include "batch/engine/AncestryOrderOnThreads.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cstddef>
+
+#include "batch/engine/ChunkedRun.h"
+
+namespace inbreed::batch {
+
+namespace {
+
+using Animal = std::uint32_t;
+
+// Lowers `value` to `lower` where that is lower, with other threads doing the same; whether
+// it did.
+bool LowerTo(Animal& value, Animal lower) {
+  std::atomic_ref shared(value);
+  Animal now = shared.load(std::memory_order_relaxed);
+  while (lower < now)
+    if (shared.compare_exchange_weak(now, lower, std::memory_order_relaxed)) return true;
+  return false;
+}
+
+// Every animal's leader. A walk that lowers an animal's leader goes on to its parents with
+// the same value, so each ends with the lowest of its own number and its descendants'; a
+// walk stops where a leader is as low already, which the walk that set it goes on from.
+std::vector<Animal> LeadersOf(const std::vector<Animal>& sire, const std::vector<Animal>& dam, WorkerPool& pool,
+                              std::size_t chunk) {
+  const std::size_t n = sire.size() - 1;
+  std::vector<Animal> leader(n + 1);
+  RunInChunks(&pool, 0, n + 1, chunk, [&](std::size_t first, std::size_t end, unsigned) {
+    for (std::size_t a = first; a < end; ++a) leader[a] = static_cast<Animal>(a);
+  });
+  std::vector<std::vector<Animal>> walks(pool.Threads());
+  // The tasks are taken in increasing order, so that most ancestors are reached first by
+  // their leader's walk.
+  RunInChunks(&pool, 1, n + 1, chunk, [&](std::size_t first, std::size_t end, unsigned thread) {
+    std::vector<Animal>& walk = walks[thread];
+    for (std::size_t start = first; start < end; ++start) {
+      const Animal own = static_cast<Animal>(start);
+      if (std::atomic_ref(leader[own]).load(std::memory_order_relaxed) < own) continue;
+      walk.push_back(own);
+      while (!walk.empty()) {
+        const Animal a = walk.back();
+        walk.pop_back();
+        for (const Animal parent : {sire[a], dam[a]})
+          if (parent != 0 && LowerTo(leader[parent], own)) walk.push_back(parent);
+      }
+    }
+  });
+  return leader;
+}
+
+}  // namespace
+
+std::optional<std::vector<Animal>> OrderByAncestryOnThreads(const std::vector<Animal>& sire,
+                                                            const std::vector<Animal>& dam, WorkerPool& pool,
+                                                            AncestryTasks tasks) {
+  assert(sire.size() == dam.size() && !sire.empty() && tasks.animals > 0 && tasks.leaders > 0);
+  const std::size_t n = sire.size() - 1;
+  if (pool.Threads() == 1 || n <= tasks.animals) return std::nullopt;
+  const std::vector<Animal> leader = LeadersOf(sire, dam, pool, tasks.animals);
+  const std::size_t chunk = tasks.animals, leadersPerBucket = tasks.leaders;
+
+  // How many animals the leaders of each bucket place, so that each bucket's searches know
+  // where their animals go.
+  const std::size_t buckets = n / leadersPerBucket + 1;
+  std::vector<std::vector<std::uint32_t>> counted(pool.Threads());
+  RunInChunks(&pool, 1, n + 1, chunk, [&](std::size_t first, std::size_t end, unsigned thread) {
+    std::vector<std::uint32_t>& count = counted[thread];
+    if (count.empty()) count.assign(buckets, 0);
+    for (std::size_t a = first; a < end; ++a) ++count[leader[a] / leadersPerBucket];
+  });
+  std::vector<std::size_t> bucketStart(buckets + 1, 0);
+  for (std::size_t b = 0; b < buckets; ++b) {
+    bucketStart[b + 1] = bucketStart[b];
+    for (const auto& count : counted)
+      if (!count.empty()) bucketStart[b + 1] += count[b];
+  }
+  counted = {};
+  assert(bucketStart[buckets] == n);
+
+  // Each leader's search as OrderByAncestry's, over the animals it leads (each marked by its
+  // own leader's task alone). A parent met on the search's own path closes a loop.
+  enum Mark : std::uint8_t { Unvisited, OnPath, Placed };
+  std::vector<Animal> order(n);
+  std::vector<std::uint8_t> mark(n + 1, Unvisited);
+  std::atomic<bool> loop{false};
+  struct Step {
+    Animal animal;
+    std::uint8_t next;
+  };
+  std::vector<std::vector<Step>> paths(pool.Threads());
+  pool.Run(0, buckets, [&](std::size_t bucket, unsigned thread) {
+    std::vector<Step>& path = paths[thread];
+    std::size_t at = bucketStart[bucket];
+    const std::size_t end = std::min(n + 1, (bucket + 1) * leadersPerBucket);
+    for (std::size_t start = std::max<std::size_t>(1, bucket * leadersPerBucket); start < end; ++start) {
+      if (leader[start] != start) continue;
+      const Animal own = static_cast<Animal>(start);
+      mark[own] = OnPath;
+      path.push_back({own, 0});
+      while (!path.empty()) {
+        Step& step = path.back();
+        if (step.next == 2) {
+          mark[step.animal] = Placed;
+          order[at++] = step.animal;
+          path.pop_back();
+          continue;
+        }
+        const Animal parent = step.next == 0 ? sire[step.animal] : dam[step.animal];
+        ++step.next;
+        if (parent == 0 || leader[parent] != own) continue;
+        if (mark[parent] == OnPath) {
+          loop.store(true, std::memory_order_relaxed);
+          path.clear();
+          return;
+        }
+        if (mark[parent] == Unvisited) {
+          mark[parent] = OnPath;
+          path.push_back({parent, 0});
+        }
+      }
+    }
+    assert(at == bucketStart[bucket + 1]);
+  });
+  if (loop.load()) return std::nullopt;
+  return order;
+}
+
+}  // namespace inbreed::batch
