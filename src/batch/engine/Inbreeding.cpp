@@ -38,10 +38,10 @@ constexpr std::size_t RoomBytesPerParent = 80;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 // Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
 // every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
-// much. The ordinary room holds two of them, which left all but two threads waiting; blocks
-// larger than a thread's share of it take a large room of their own that has one such block
-// for each thread. That is memory for speed on those shapes alone: the large room's pages are
-// touched only by the blocks that run in it.
+// much. The ordinary room holds two of them, which left all but two threads waiting; dense
+// blocks, and sparse ones beyond a thread's share once dense passes have run, take a large
+// room of their own that has one dense block for each thread. That is memory for speed on
+// those shapes alone: the large room's pages are touched only by the blocks that run in it.
 constexpr std::size_t LargeBytesPerParentAndThread = 32;
 // Below this share of the room per thread, batches of more than four sires seldom fit (their
 // dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.

@@ -201,7 +201,9 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
     return false;
   const std::size_t bytes = RoomBlock::Bytes<Values>(ancestorCount) + RoomBlock::Bytes<Values>(slots) +
                             RoomBlock::Bytes<Mate>(mateCount);
-  const bool large = bytes > ordinary_.shareBytes;
+  // Once this thread has met dense passes (a deep pedigree that mixes at random), its sparse
+  // batches there are nearly as large: beyond its share, they too take the large room.
+  const bool large = metDense_ && bytes > ordinary_.shareBytes;
   RoomBlock block(large ? large_.room : ordinary_.room, bytes, large ? largeHome_ : home_);
   Columns<Groups> columns{block.Carve<Values>(ancestorCount), block.Carve<Values>(slots), block.Carve<Mate>(mateCount),
                           slots, mateCount};
@@ -315,6 +317,7 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
   assert(end - first <= Groups * Lanes);
   const ParentPair* pairs = parents_.parents.data();
   if (touched_.empty()) touched_.assign(static_cast<std::size_t>(parents_.Count()) + 1, 0);
+  metDense_ = true;
   if (++pass_ == 0) {
     std::fill(touched_.begin(), touched_.end(), 0);
     pass_ = 1;

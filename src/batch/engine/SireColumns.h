@@ -45,9 +45,9 @@ struct ColumnRoom {
 // orders those writes before the reads. A working room hands out blocks under its own lock.
 class SireColumns {
  public:
-  // The references must outlive this object. Blocks within this thread's share of the
-  // `ordinary` room are taken there, larger ones (dense blocks always) from the `large` room,
-  // which may be the same.
+  // The references must outlive this object. Dense blocks are taken from the `large` room,
+  // sparse ones from the `ordinary` room, or from the large one where they exceed this
+  // thread's share of the ordinary room once dense passes have run. Both may be the same room.
   SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, ColumnRoom ordinary,
               ColumnRoom large);
 
@@ -103,6 +103,7 @@ class SireColumns {
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
+  bool metDense_ = false;  // this thread has run a dense pass
   // Wide batches left to go four sires at a time before the next is tried whole again.
   std::size_t widePause_ = 0;
 };
