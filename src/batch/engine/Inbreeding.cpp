@@ -41,7 +41,7 @@ constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
-// budget ran out.
+// budget, the sire's for all his offspring together, ran out.
 bool TryPairs(const SirePlan& plan, std::size_t k, PairRecursion& pairs, std::size_t budget,
               std::vector<double>& inbreeding, std::vector<double>& parentInbreeding, std::vector<double>& found) {
   const std::span<const Offspring> children = plan.OffspringOf(k);
