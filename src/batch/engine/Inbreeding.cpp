@@ -72,15 +72,15 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     ComputeByLiveParents(pedigree, *live, inbreeding, settings);
     return inbreeding;
   }
-  const ParentPedigree parents = NumberParents(pedigree);
-  const SirePlan plan = PlanSires(pedigree, parents);
+  WorkerPool alone(1);
+  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
+  const ParentPedigree parents = NumberParents(pedigree, pool);
+  const SirePlan plan = PlanSires(pedigree, parents, pool);
   // The inbreeding of the parents by parent number: given ones now, computed ones as their
   // sires' rounds finish.
   std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
   for (AnimalNumber p = 1; p <= parents.Count(); ++p) parentInbreeding[p] = inbreeding[parents.animalOf[p]];
 
-  WorkerPool alone(1);
-  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
