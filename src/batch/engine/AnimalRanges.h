@@ -50,4 +50,13 @@ inline void Mark(AnimalNumber& entry) {
   if (mark.load(std::memory_order_relaxed) == 0) mark.store(1, std::memory_order_relaxed);
 }
 
+// Raises `entry` to `value` where ranges on several threads may raise the same entry: the
+// largest value wins, whatever the order.
+inline void RaiseTo(AnimalNumber& entry, AnimalNumber value) {
+  std::atomic_ref<AnimalNumber> held(entry);
+  AnimalNumber now = held.load(std::memory_order_relaxed);
+  while (now < value && !held.compare_exchange_weak(now, value, std::memory_order_relaxed)) {
+  }
+}
+
 }  // namespace inbreed::batch

@@ -68,12 +68,12 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   inbreeding[0] = 0.0;
   for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
     if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
-  if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method)) {
+  WorkerPool alone(1);
+  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
+  if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method, pool)) {
     ComputeByLiveParents(pedigree, *live, inbreeding, settings);
     return inbreeding;
   }
-  WorkerPool alone(1);
-  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
   const ParentPedigree parents = NumberParents(pedigree, pool);
   const SirePlan plan = PlanSires(pedigree, parents, pool);
   // The inbreeding of the parents by parent number: given ones now, computed ones as their
