@@ -12,8 +12,9 @@ namespace inbreed::batch {
 namespace {
 
 // The lines of input positions [first, end) appended to `text`. Parents' names lie anywhere
-// in memory, and so do the animals' own entries when the lines are not parents first: the
-// own entries are fetched ahead, then the parents' entries, then their texts.
+// in memory, and so do the animals' own entries and names when the lines are not parents
+// first (a name lies where it was first read): the own entries are fetched ahead, then the
+// parents' entries, then the texts.
 void FormatLines(const PedigreeRun& run, std::size_t first, std::size_t end, CsvText& text) {
   const PedigreeTable& table = run.table;
   const std::vector<AnimalNumber>& order = table.inputOrder;
@@ -32,6 +33,7 @@ void FormatLines(const PedigreeRun& run, std::size_t first, std::size_t end, Csv
       __builtin_prefetch(&table.name[table.parents.dam[order[k + EntryAhead]]]);
     }
     if (k + TextAhead < end) {
+      __builtin_prefetch(table.name[order[k + TextAhead]].data());
       __builtin_prefetch(table.name[table.parents.sire[order[k + TextAhead]]].data());
       __builtin_prefetch(table.name[table.parents.dam[order[k + TextAhead]]].data());
     }

@@ -13,7 +13,8 @@
 #include <cassert>
 #include <cstddef>
 
-#include "batch/engine/ChunkedRun.h"
+#include "batch/engine/AnimalRanges.h"
+#include "batch/engine/FillLaterAllocator.h"
 
 namespace inbreed::batch {
 
@@ -21,33 +22,24 @@ namespace {
 
 using Animal = std::uint32_t;
 
-// Lowers `value` to `lower` where that is lower, with other threads doing the same; whether
-// it did.
-bool LowerTo(Animal& value, Animal lower) {
-  std::atomic_ref shared(value);
-  Animal now = shared.load(std::memory_order_relaxed);
-  while (lower < now)
-    if (shared.compare_exchange_weak(now, lower, std::memory_order_relaxed)) return true;
-  return false;
-}
-
 // Every animal's leader. A walk that lowers an animal's leader goes on to its parents with
 // the same value, so each ends with the lowest of its own number and its descendants'; a
 // walk stops where a leader is as low already, which the walk that set it goes on from.
-std::vector<Animal> LeadersOf(const std::vector<Animal>& sire, const std::vector<Animal>& dam, WorkerPool& pool,
-                              std::size_t chunk) {
-  const std::size_t n = sire.size() - 1;
-  std::vector<Animal> leader(n + 1);
-  RunInChunks(&pool, 0, n + 1, chunk, [&](std::size_t first, std::size_t end, unsigned) {
-    for (std::size_t a = first; a < end; ++a) leader[a] = static_cast<Animal>(a);
+FillLaterVector<Animal> LeadersOf(const std::vector<Animal>& sire, const std::vector<Animal>& dam, WorkerPool& pool,
+                                  std::size_t animalsPerTask) {
+  const auto n = static_cast<AnimalNumber>(sire.size() - 1);
+  FillLaterVector<Animal> leader(n + 1);
+  leader[0] = 0;
+  AnimalRanges::For(n, pool).Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
+    for (AnimalNumber a = first; a < end; ++a) leader[a] = a;
   });
   std::vector<std::vector<Animal>> walks(pool.Threads());
   // The tasks are taken in increasing order, so that most ancestors are reached first by
   // their leader's walk.
-  RunInChunks(&pool, 1, n + 1, chunk, [&](std::size_t first, std::size_t end, unsigned thread) {
+  const AnimalRanges tasks(n, n / animalsPerTask + 1);
+  pool.Run(0, tasks.Count(), [&](std::size_t task, unsigned thread) {
     std::vector<Animal>& walk = walks[thread];
-    for (std::size_t start = first; start < end; ++start) {
-      const Animal own = static_cast<Animal>(start);
+    for (Animal own = tasks.First(task); own < tasks.End(task); ++own) {
       if (std::atomic_ref(leader[own]).load(std::memory_order_relaxed) < own) continue;
       walk.push_back(own);
       while (!walk.empty()) {
@@ -69,17 +61,18 @@ std::optional<std::vector<Animal>> OrderByAncestryOnThreads(const std::vector<An
   assert(sire.size() == dam.size() && !sire.empty() && tasks.animals > 0 && tasks.leaders > 0);
   const std::size_t n = sire.size() - 1;
   if (pool.Threads() == 1 || n <= tasks.animals) return std::nullopt;
-  const std::vector<Animal> leader = LeadersOf(sire, dam, pool, tasks.animals);
-  const std::size_t chunk = tasks.animals, leadersPerBucket = tasks.leaders;
+  const FillLaterVector<Animal> leader = LeadersOf(sire, dam, pool, tasks.animals);
+  const std::size_t leadersPerBucket = tasks.leaders;
 
   // How many animals the leaders of each bucket place, so that each bucket's searches know
   // where their animals go.
   const std::size_t buckets = n / leadersPerBucket + 1;
   std::vector<std::vector<std::uint32_t>> counted(pool.Threads());
-  RunInChunks(&pool, 1, n + 1, chunk, [&](std::size_t first, std::size_t end, unsigned thread) {
+  const AnimalRanges ranges = AnimalRanges::For(static_cast<AnimalNumber>(n), pool);
+  pool.Run(0, ranges.Count(), [&](std::size_t range, unsigned thread) {
     std::vector<std::uint32_t>& count = counted[thread];
     if (count.empty()) count.assign(buckets, 0);
-    for (std::size_t a = first; a < end; ++a) ++count[leader[a] / leadersPerBucket];
+    for (AnimalNumber a = ranges.First(range); a < ranges.End(range); ++a) ++count[leader[a] / leadersPerBucket];
   });
   std::vector<std::size_t> bucketStart(buckets + 1, 0);
   for (std::size_t b = 0; b < buckets; ++b) {

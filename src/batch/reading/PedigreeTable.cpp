@@ -10,7 +10,8 @@
 
 #include "batch/engine/AncestryOrder.h"
 #include "batch/engine/AncestryOrderOnThreads.h"
-#include "batch/engine/ChunkedRun.h"
+#include "batch/engine/AnimalRanges.h"
+#include "batch/engine/FillLaterAllocator.h"
 
 namespace inbreed::batch {
 
@@ -39,8 +40,6 @@ void PedigreeTable::ReleaseNameIndex() {
 
 namespace {
 
-constexpr std::size_t RenumberChunk = std::size_t{1} << 14;
-
 // Moves each column of a table into a new numbering, on the pool's threads: entry i + 1 takes
 // that of animal order[i], passed through `map`. Every column goes through one scratch room,
 // written on the threads, and back into its own, so that no column takes fresh pages.
@@ -63,7 +62,15 @@ class Renumbering {
   // f(first, end) over the positions of the order, on the threads.
   template <typename F>
   void Run(F&& f) {
-    RunInChunks(pool_, 0, order_.size(), RenumberChunk, [&](std::size_t first, std::size_t end, unsigned) { f(first, end); });
+    InRanges(pool_, order_.size(), f);
+  }
+
+  // f(first, end) over [0, count) in ranges on the pool's threads, or at once without a pool.
+  template <typename F>
+  static void InRanges(WorkerPool* pool, std::size_t count, F&& f) {
+    if (pool == nullptr) return f(0, count);
+    AnimalRanges::For(static_cast<AnimalNumber>(count), *pool)
+        .Run(*pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) { f(first - 1, end - 1); });
   }
 
  private:
@@ -129,7 +136,8 @@ bool SortByAncestry(PedigreeTable& table, Findings& findings, WorkerPool* pool) 
   if (alreadySorted) return true;
 
   Renumbering renumbering(order, pool);
-  std::vector<AnimalNumber> position(order.size() + 1, 0);
+  FillLaterVector<AnimalNumber> position(order.size() + 1);
+  position[0] = UnknownParent;
   renumbering.Run([&](std::size_t first, std::size_t end) {
     for (std::size_t i = first; i < end; ++i) position[order[i]] = static_cast<AnimalNumber>(i + 1);
   });
@@ -142,7 +150,7 @@ bool SortByAncestry(PedigreeTable& table, Findings& findings, WorkerPool* pool) 
   const auto renumbered = [&](AnimalNumber parent) { return position[parent]; };
   renumbering.Permute(table.parents.sire, renumbered);
   renumbering.Permute(table.parents.dam, renumbered);
-  RunInChunks(pool, 0, table.inputOrder.size(), RenumberChunk, [&](std::size_t first, std::size_t end, unsigned) {
+  Renumbering::InRanges(pool, table.inputOrder.size(), [&](std::size_t first, std::size_t end) {
     for (std::size_t k = first; k < end; ++k) table.inputOrder[k] = position[table.inputOrder[k]];
   });
   return true;
