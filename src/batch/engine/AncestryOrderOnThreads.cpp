@@ -20,32 +20,30 @@ namespace inbreed::batch {
 
 namespace {
 
-using Animal = std::uint32_t;
-
 // Every animal's leader. A walk that lowers an animal's leader goes on to its parents with
 // the same value, so each ends with the lowest of its own number and its descendants'; a
 // walk stops where a leader is as low already, which the walk that set it goes on from.
-FillLaterVector<Animal> LeadersOf(const std::vector<Animal>& sire, const std::vector<Animal>& dam, WorkerPool& pool,
-                                  std::size_t animalsPerTask) {
+FillLaterVector<AnimalNumber> LeadersOf(const std::vector<AnimalNumber>& sire, const std::vector<AnimalNumber>& dam,
+                                        WorkerPool& pool, std::size_t animalsPerTask) {
   const auto n = static_cast<AnimalNumber>(sire.size() - 1);
-  FillLaterVector<Animal> leader(n + 1);
+  FillLaterVector<AnimalNumber> leader(n + 1);
   leader[0] = 0;
   AnimalRanges::For(n, pool).Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
     for (AnimalNumber a = first; a < end; ++a) leader[a] = a;
   });
-  std::vector<std::vector<Animal>> walks(pool.Threads());
+  std::vector<std::vector<AnimalNumber>> walks(pool.Threads());
   // The tasks are taken in increasing order, so that most ancestors are reached first by
   // their leader's walk.
   const AnimalRanges tasks(n, n / animalsPerTask + 1);
   pool.Run(0, tasks.Count(), [&](std::size_t task, unsigned thread) {
-    std::vector<Animal>& walk = walks[thread];
-    for (Animal own = tasks.First(task); own < tasks.End(task); ++own) {
+    std::vector<AnimalNumber>& walk = walks[thread];
+    for (AnimalNumber own = tasks.First(task); own < tasks.End(task); ++own) {
       if (std::atomic_ref(leader[own]).load(std::memory_order_relaxed) < own) continue;
       walk.push_back(own);
       while (!walk.empty()) {
-        const Animal a = walk.back();
+        const AnimalNumber a = walk.back();
         walk.pop_back();
-        for (const Animal parent : {sire[a], dam[a]})
+        for (const AnimalNumber parent : {sire[a], dam[a]})
           if (parent != 0 && LowerTo(leader[parent], own)) walk.push_back(parent);
       }
     }
@@ -55,13 +53,13 @@ FillLaterVector<Animal> LeadersOf(const std::vector<Animal>& sire, const std::ve
 
 }  // namespace
 
-std::optional<std::vector<Animal>> OrderByAncestryOnThreads(const std::vector<Animal>& sire,
-                                                            const std::vector<Animal>& dam, WorkerPool& pool,
+std::optional<std::vector<AnimalNumber>> OrderByAncestryOnThreads(const std::vector<AnimalNumber>& sire,
+                                                            const std::vector<AnimalNumber>& dam, WorkerPool& pool,
                                                             AncestryTasks tasks) {
   assert(sire.size() == dam.size() && !sire.empty() && tasks.animals > 0 && tasks.leaders > 0);
   const std::size_t n = sire.size() - 1;
   if (pool.Threads() == 1 || n <= tasks.animals) return std::nullopt;
-  const FillLaterVector<Animal> leader = LeadersOf(sire, dam, pool, tasks.animals);
+  const FillLaterVector<AnimalNumber> leader = LeadersOf(sire, dam, pool, tasks.animals);
   const std::size_t leadersPerBucket = tasks.leaders;
 
   // How many animals the leaders of each bucket place, so that each bucket's searches know
@@ -86,11 +84,11 @@ std::optional<std::vector<Animal>> OrderByAncestryOnThreads(const std::vector<An
   // Each leader's search as OrderByAncestry's, over the animals it leads (each marked by its
   // own leader's task alone). A parent met on the search's own path closes a loop.
   enum Mark : std::uint8_t { Unvisited, OnPath, Placed };
-  std::vector<Animal> order(n);
+  std::vector<AnimalNumber> order(n);
   std::vector<std::uint8_t> mark(n + 1, Unvisited);
   std::atomic<bool> loop{false};
   struct Step {
-    Animal animal;
+    AnimalNumber animal;
     std::uint8_t next;
   };
   std::vector<std::vector<Step>> paths(pool.Threads());
@@ -100,7 +98,7 @@ std::optional<std::vector<Animal>> OrderByAncestryOnThreads(const std::vector<An
     const std::size_t end = std::min(n + 1, (bucket + 1) * leadersPerBucket);
     for (std::size_t start = std::max<std::size_t>(1, bucket * leadersPerBucket); start < end; ++start) {
       if (leader[start] != start) continue;
-      const Animal own = static_cast<Animal>(start);
+      const AnimalNumber own = static_cast<AnimalNumber>(start);
       mark[own] = OnPath;
       path.push_back({own, 0});
       while (!path.empty()) {
@@ -111,7 +109,7 @@ std::optional<std::vector<Animal>> OrderByAncestryOnThreads(const std::vector<An
           path.pop_back();
           continue;
         }
-        const Animal parent = step.next == 0 ? sire[step.animal] : dam[step.animal];
+        const AnimalNumber parent = step.next == 0 ? sire[step.animal] : dam[step.animal];
         ++step.next;
         if (parent == 0 || leader[parent] != own) continue;
         if (mark[parent] == OnPath) {

@@ -56,7 +56,9 @@ class Renumbering {
     Run([&](std::size_t first, std::size_t end) {
       for (std::size_t i = first; i < end; ++i) scratch[i] = map(values[order_[i]]);
     });
-    Run([&](std::size_t first, std::size_t end) { std::copy(scratch + first, scratch + end, values.data() + 1 + first); });
+    Run([&](std::size_t first, std::size_t end) {
+      std::copy(scratch + first, scratch + end, values.data() + 1 + first);
+    });
   }
 
   // f(first, end) over the positions of the order, on the threads.
