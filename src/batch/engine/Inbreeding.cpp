@@ -36,6 +36,13 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
+// Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
+// every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
+// much. The ordinary room holds two of them, which left all but two threads waiting; dense
+// blocks, and sparse ones beyond a thread's share once dense passes have run, take a large
+// room of their own that has one dense block for each thread. That is memory for speed on
+// those shapes alone: the large room's pages are touched only by the blocks that run in it.
+constexpr std::size_t LargeBytesPerParentAndThread = 32;
 // Below this share of the room per thread, batches of more than four sires seldom fit (their
 // dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
@@ -84,13 +91,18 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
-  // Each thread's share of the room, taken before any batch runs: a batch larger than the
+  WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
+                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() *
+                                                                               (static_cast<std::size_t>(parents.Count()) + 1)));
+  // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();
+  const std::size_t largeShare = largeRoom.Capacity() / pool.Threads();
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
-      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, room, threadShare);
+      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, ColumnRoom{room, threadShare},
+                                                      ColumnRoom{largeRoom, largeShare});
     return *columns[thread];
   };
   std::unique_ptr<PairRecursion> pairs;

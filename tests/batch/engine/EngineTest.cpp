@@ -281,6 +281,46 @@ TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
 }
 
+// Random mating in a deep pedigree: each animal's parents drawn among the `window` animals
+// born just before it (odd places male), now and then one unknown; every animal a candidate.
+SortedPedigree RandomMatingWindow(std::uint32_t seed, AnimalNumber n, AnimalNumber window) {
+  std::mt19937 random(seed);
+  SortedPedigree pedigree;
+  for (AnimalNumber i = 1; i <= n; ++i) {
+    AnimalNumber sire = 0, dam = 0;
+    if (i > window) {
+      do sire = i - window + static_cast<AnimalNumber>(random() % window); while (sire % 2 == 0);
+      do dam = i - window + static_cast<AnimalNumber>(random() % window); while (dam % 2 == 1);
+      if (random() % 20 == 0) (random() % 2 == 0 ? sire : dam) = 0;
+    }
+    pedigree.sire.push_back(sire);
+    pedigree.dam.push_back(dam);
+  }
+  return pedigree;
+}
+
+// Dense passes over a deep pedigree take blocks larger than a thread's share of the ordinary
+// room (a block of 32 bytes for each of some 6,000 parents against a seventh of 1 MB): they go
+// to the large room, one for each thread, with the same values as on one thread.
+TEST(BatchEngine, DenseBlocksBeyondAThreadsShareGiveTheSameBits) {
+  const SortedPedigree pedigree = RandomMatingWindow(5, 8000, 800);
+  const std::vector<double> known(pedigree.Count() + 1, 0.0);
+  const std::vector<double> one =
+      ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::DenseColumns});
+  for (const unsigned threads : {2u, 7u})
+    for (const InbreedingMethod method : {InbreedingMethod::DenseColumns, InbreedingMethod::Chosen}) {
+      const std::vector<double> many = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(threads), .method = method});
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0) << threads << " threads";
+    }
+  const std::vector<double> expected = ColumnByColumn(pedigree, known);
+  std::size_t inbred = 0;
+  for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) {
+    ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
+    inbred += one[i] > 0;
+  }
+  EXPECT_GT(inbred, pedigree.Count() / 4);
+}
+
 // A small population mating at random over many generations: `perGeneration` animals a
 // generation, each by a male and out of a female of the last two (animals alternate male and
 // female), the founders with given inbreeding; now and then a selfing, a sire on his own
