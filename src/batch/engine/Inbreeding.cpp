@@ -48,7 +48,7 @@ constexpr std::size_t LargeBytesPerParentAndThread = 32;
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
-// budget ran out.
+// budget, the sire's for all his offspring together, ran out.
 bool TryPairs(const SirePlan& plan, std::size_t k, PairRecursion& pairs, std::size_t budget,
               std::vector<double>& inbreeding, std::vector<double>& parentInbreeding, std::vector<double>& found) {
   const std::span<const Offspring> children = plan.OffspringOf(k);
@@ -75,19 +75,19 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   inbreeding[0] = 0.0;
   for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
     if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
-  if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method)) {
+  WorkerPool alone(1);
+  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
+  if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method, pool)) {
     ComputeByLiveParents(pedigree, *live, inbreeding, settings);
     return inbreeding;
   }
-  const ParentPedigree parents = NumberParents(pedigree);
-  const SirePlan plan = PlanSires(pedigree, parents);
+  const ParentPedigree parents = NumberParents(pedigree, pool);
+  const SirePlan plan = PlanSires(pedigree, parents, pool);
   // The inbreeding of the parents by parent number: given ones now, computed ones as their
   // sires' rounds finish.
   std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
   for (AnimalNumber p = 1; p <= parents.Count(); ++p) parentInbreeding[p] = inbreeding[parents.animalOf[p]];
 
-  WorkerPool alone(1);
-  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));

@@ -390,17 +390,41 @@ SortedPedigree DairyHerd(std::uint32_t seed, AnimalNumber perCohort, AnimalNumbe
 // population, a chain), not where many dams live at once beside a few sires.
 TEST(BatchEngine, TheWindowIsChosenForSmallPopulationsOverManyGenerations) {
   std::vector<double> known;
-  EXPECT_TRUE(ChooseLiveParents(ClosedPopulation(3, 100, 60, known), InbreedingMethod::Chosen));
+  EXPECT_TRUE(ChooseLiveParents(ClosedPopulation(3, 100, 60, known), InbreedingMethod::Chosen, *inbreed::testing::PoolOf(1)));
   SortedPedigree chain;
   for (AnimalNumber i = 1; i <= 1000; ++i) {
     chain.sire.push_back(i > 2 ? i - 1 : 0);
     chain.dam.push_back(i > 2 ? i - 2 : 0);
   }
-  EXPECT_TRUE(ChooseLiveParents(chain, InbreedingMethod::Chosen));
+  EXPECT_TRUE(ChooseLiveParents(chain, InbreedingMethod::Chosen, *inbreed::testing::PoolOf(1)));
   const SortedPedigree dairy = DairyHerd(3, 600, 12);
-  EXPECT_FALSE(ChooseLiveParents(dairy, InbreedingMethod::Chosen));
-  EXPECT_TRUE(ChooseLiveParents(dairy, InbreedingMethod::Window));  // when forced
-  EXPECT_FALSE(ChooseLiveParents(chain, InbreedingMethod::Pairs));
+  EXPECT_FALSE(ChooseLiveParents(dairy, InbreedingMethod::Chosen, *inbreed::testing::PoolOf(1)));
+  EXPECT_TRUE(ChooseLiveParents(dairy, InbreedingMethod::Window, *inbreed::testing::PoolOf(1)));  // when forced
+  EXPECT_FALSE(ChooseLiveParents(chain, InbreedingMethod::Pairs, *inbreed::testing::PoolOf(1)));
+}
+
+// Pedigrees long enough that the passes before the rounds (the window's choice, the parents'
+// numbers, the sires' plan) cut them into ranges on several threads: a few heavily used sires
+// that every range meets, many sires with a few offspring each, and a small population whose
+// parents' last offspring fall in other ranges than their first. The same bits as one range.
+TEST(BatchEngine, PassesCutIntoRangesGiveTheSameBitsAsOne) {
+  std::vector<double> closedKnown;
+  const SortedPedigree closed = ClosedPopulation(31, 200, 200, closedKnown);
+  const std::vector<std::pair<SortedPedigree, std::vector<double>>> cases = {
+      {DairyHerd(23, 6000, 12), std::vector<double>(72'001, 0.0)},
+      {ManySires(29, 12, 6000), std::vector<double>(72'001, 0.0)},
+      {closed, closedKnown}};
+  for (const auto& [pedigree, known] : cases) {
+    ASSERT_EQ(known.size(), pedigree.Count() + 1);
+    const std::vector<double> one = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(1)});
+    EXPECT_GT(*std::max_element(one.begin(), one.end()), 0.0);
+    for (const unsigned threads : {2u, 7u}) {
+      const std::vector<double> many = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(threads)});
+      ASSERT_EQ(many.size(), one.size());
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0)
+          << pedigree.Count() << " animals, " << threads << " threads";
+    }
+  }
 }
 
 TEST(BatchEngine, InbreedingOfAncestorsOnlyCoversThemAndAgreesWithTheWhole) {
