@@ -32,7 +32,7 @@ Outcome RunCheck(const CheckOptions& job) {
   PedigreeTable& table = run.table;
   Findings findings(job.messagesPerProblem);
   if (Outcome read = run.Read(findings); !read.IsDone()) return read;
-  const bool sorted = SortByAncestry(table, findings);
+  const bool sorted = SortByAncestry(table, findings, &run.pool);
   AnimalTraits traits;
   if (Outcome read = ReadAnimalTraits(options, table, traits, findings); !read.IsDone()) return read;
   CheckAnimalTraits(table, traits, job.maxInterval, findings);

@@ -263,7 +263,7 @@ TEST_F(BatchCommands, InbreedingLinesKeepInputOrderOnAnyNumberOfThreads) {
 // The many-sire pedigree with its lines shuffled, large enough for its order to be searched
 // on the threads: the same bytes on any number of threads, for the inbreeding and for the
 // numbering (the codes of `ainverse` are the animals in it), the same values as in
-// parents-first order, and with a loop added the same messages.
+// parents-first order, and with a loop added the same messages and the same check.
 TEST_F(BatchCommands, ShuffledLinesGiveTheSameBytesOnAnyNumberOfThreads) {
   const std::string sortedCsv = ManySiresCsv();
   std::istringstream text(sortedCsv);
@@ -285,6 +285,8 @@ TEST_F(BatchCommands, ShuffledLinesGiveTheSameBytesOnAnyNumberOfThreads) {
   const CommandResult refused = Run({"inbreeding", looped, "--threads", "1"});
   ASSERT_EQ(refused.status, 1);
   ASSERT_NE(refused.err.find("is its own ancestor"), std::string::npos) << refused.err;
+  const CommandResult checked = Run({"check", looped, "--threads", "1"});
+  ASSERT_NE(checked.out.find("is its own ancestor"), std::string::npos) << checked.out;
   for (const char* threads : {"2", "7"}) {
     const CommandResult again = Run({"inbreeding", shuffled, "--threads", threads, "--digits", "17"});
     EXPECT_TRUE(again.out == inbreeding.out) << threads;  // 9,600 lines: no listing of the difference
@@ -296,6 +298,7 @@ TEST_F(BatchCommands, ShuffledLinesGiveTheSameBytesOnAnyNumberOfThreads) {
     const CommandResult loop = Run({"inbreeding", looped, "--threads", threads});
     EXPECT_EQ(loop.status, 1);
     EXPECT_EQ(loop.err, refused.err) << threads;
+    EXPECT_EQ(Run({"check", looped, "--threads", threads}).out, checked.out) << threads;
   }
   const auto inOrder =
       InbreedingByAnimal(Run({"inbreeding", Write("sorted.csv", sortedCsv), "--digits", "17"}).out);
