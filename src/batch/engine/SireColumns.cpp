@@ -66,10 +66,11 @@ struct SireColumnPasses {
   }
 };
 
-SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room,
-                         std::size_t shareBytes)
+SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
+                         const std::vector<double>& parentVariance, WorkingRoom& room, std::size_t shareBytes)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
+      parentVariance_(parentVariance),
       room_(room),
       shareBytes_(shareBytes),
       ancestors_(parents.Count() + 1),
@@ -230,7 +231,7 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
     --r;
     Values& carried = ancestorValues[r];
     const ParentPair pair = pairs[animal];
-    const double variance = MendelianVariance(parents_, parentInbreeding_, animal);
+    const double variance = parentVariance_[animal];
     Values* toSire = pair.sire != UnknownParent ? &ancestorValues[ancestors_.Rank(pair.sire)] : nullptr;
     Values* toDam = pair.dam != UnknownParent ? &ancestorValues[ancestors_.Rank(pair.dam)] : nullptr;
     for (int g = 0; g < Groups; ++g) {
@@ -353,7 +354,7 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
     const ParentPair pair = pairs[animal];
     if (pair.sire != UnknownParent) add(pair.sire, passed);
     if (pair.dam != UnknownParent) add(pair.dam, passed);
-    const double variance = MendelianVariance(parents_, parentInbreeding_, animal);
+    const double variance = parentVariance_[animal];
     for (int g = 0; g < Groups; ++g) carried.group[g] = carried.group[g] * variance;
     oldest = animal;
   }

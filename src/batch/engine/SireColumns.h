@@ -32,7 +32,8 @@ constexpr std::size_t WidestBatch = 4 * SiresPerBatch;
 // the working room that all threads share.
 //
 // Thread safety: the objects of the threads of one round share `inbreeding`, the parent
-// inbreeding and the working room. A batch writes the inbreeding of its sires' offspring
+// inbreeding, the parents' Mendelian variances (read only; those of a round's ancestors are
+// set before the round starts) and the working room. A batch writes the inbreeding of its sires' offspring
 // only (each offspring has one sire, so no entry is written by two batches) and reads only
 // the inbreeding of their ancestors, which earlier rounds wrote; the pool's round boundary
 // orders those writes before the reads. The working room hands out blocks under its own lock.
@@ -41,8 +42,10 @@ class SireColumns {
   // The references must outlive this object. `shareBytes`: the part of the room a batch of
   // more than four sires may take (a batch of four takes what it needs), which bounds how many
   // sires go together.
-  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, WorkingRoom& room,
-              std::size_t shareBytes);
+  // `parentVariance`: the Mendelian variance of each parent, by parent number, for every
+  // ancestor of the sires a run is given.
+  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
+              const std::vector<double>& parentVariance, WorkingRoom& room, std::size_t shareBytes);
 
   // Computes the inbreeding of the offspring of plan.sire[first..end) (at most WidestBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
@@ -90,6 +93,7 @@ class SireColumns {
 
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
+  const std::vector<double>& parentVariance_;
   WorkingRoom& room_;
   const std::size_t shareBytes_;
   std::size_t home_ = 0;  // where this thread's last block lay in the room
