@@ -93,18 +93,19 @@ Outcome CheckInvertible(const batch::AInverse& inverse, const batch::PedigreeTab
 }
 
 Outcome MakeAInverse(const batch::PedigreeTable& table, const std::vector<double>& inbreeding,
-                     std::unique_ptr<batch::AInverse>& inverse) {
-  inverse = std::make_unique<batch::AInverse>(table.parents, inbreeding);
+                     std::unique_ptr<batch::AInverse>& inverse, batch::WorkerPool* pool) {
+  inverse = std::make_unique<batch::AInverse>(table.parents, inbreeding, pool);
   return CheckInvertible(*inverse, table);
 }
 
 Outcome AInverseMatrix(const Request& request, const Pedigree& pedigree, SparseInverse& inverse) {
   const batch::PedigreeTable& table = pedigree.table;
   std::unique_ptr<batch::AInverse> made;
-  if (Outcome invertible = MakeAInverse(table, Inbreeding(request, pedigree), made); !invertible.IsDone())
+  if (Outcome invertible = MakeAInverse(table, Inbreeding(request, pedigree), made, pedigree.pool.get());
+      !invertible.IsDone())
     return invertible;
   const batch::AInverse& matrix = *made;
-  const std::uint64_t entries = matrix.LowerTriangleEntries();
+  const std::uint64_t entries = matrix.LowerTriangleEntries(pedigree.pool.get());
   inverse.columnStart.assign(1, 0);
   inverse.columnStart.reserve(table.Count() + 1);
   inverse.row.reserve(entries);

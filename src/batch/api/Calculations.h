@@ -34,7 +34,7 @@ std::vector<double> Inbreeding(const Request& request, const Pedigree& pedigree)
 // animal whose parents are both fully inbred) when A has no inverse. The inverse keeps a
 // reference to `table`'s parents.
 Outcome MakeAInverse(const batch::PedigreeTable& table, const std::vector<double>& inbreeding,
-                     std::unique_ptr<batch::AInverse>& inverse);
+                     std::unique_ptr<batch::AInverse>& inverse, batch::WorkerPool* pool = nullptr);
 // The same refusal for an inverse made otherwise (the animals' part of one with groups).
 Outcome CheckInvertible(const batch::AInverse& inverse, const batch::PedigreeTable& table);
 

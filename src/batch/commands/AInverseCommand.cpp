@@ -48,7 +48,7 @@ struct InverseRows {
   std::function<void(std::uint32_t, std::vector<MatrixEntry>&)> row;
   std::function<std::uint64_t()> entries;  // of the lower triangle
   std::function<std::string_view(std::uint32_t)> name;
-  double logDeterminant = 0.0;  // of A, the animals' relationship matrix
+  std::function<double()> logDeterminant;  // of A, the animals' relationship matrix
 };
 
 // Rows and code lines are formatted in blocks on every thread and written in order.
@@ -117,7 +117,7 @@ void WriteMatrix(const AInverseOptions& options, const std::string& codesName, c
   }
   // WOMBAT's first line is the log determinant of the matrix whose inverse follows.
   if (options.format == "wombat") {
-    heading.Significant(rows.logDeterminant, options.digits);
+    heading.Significant(rows.logDeterminant(), options.digits);
     heading.Char('\n');
   }
   heading.Flush();
@@ -129,24 +129,25 @@ void WriteMatrix(const AInverseOptions& options, const std::string& codesName, c
 
 // The rows of A-inverse over the animals' numbers, or of the augmented matrix over the codes of
 // animals and groups, as `inverse` makes them (which must outlive the rows).
-InverseRows AnimalRows(const AInverse& inverse, const PedigreeTable& table) {
+InverseRows AnimalRows(const AInverse& inverse, const PedigreeTable& table, WorkerPool& pool) {
   return {.size = table.Count(),
           .row = [&inverse](std::uint32_t code, std::vector<MatrixEntry>& entries) { inverse.Row(code, entries); },
-          .entries = [&inverse] { return inverse.LowerTriangleEntries(); },
+          .entries = [&inverse, &pool] { return inverse.LowerTriangleEntries(&pool); },
           .name = [&table](std::uint32_t code) { return table.name[code]; },
-          .logDeterminant = inverse.LogDeterminant()};
+          .logDeterminant = [&inverse] { return inverse.LogDeterminant(); }};
 }
 
-InverseRows GroupedRows(const GroupedAInverse& inverse, const PedigreeTable& table, const GroupTable& groups) {
+InverseRows GroupedRows(const GroupedAInverse& inverse, const PedigreeTable& table, const GroupTable& groups,
+                        WorkerPool& pool) {
   auto name = [&inverse, &table, &groups](std::uint32_t code) -> std::string_view {
     const GroupNumber group = inverse.GroupOf(code);
     return group != NoGroup ? std::string_view(groups.names[group]) : table.name[inverse.AnimalOf(code)];
   };
   return {.size = inverse.Size(),
           .row = [&inverse](std::uint32_t code, std::vector<MatrixEntry>& entries) { inverse.Row(code, entries); },
-          .entries = [&inverse] { return inverse.LowerTriangleEntries(); },
+          .entries = [&inverse, &pool] { return inverse.LowerTriangleEntries(&pool); },
           .name = name,
-          .logDeterminant = inverse.Animals().LogDeterminant()};
+          .logDeterminant = [&inverse] { return inverse.Animals().LogDeterminant(); }};
 }
 
 Outcome RunAInverse(AInverseOptions& options) {
@@ -172,28 +173,24 @@ Outcome RunAInverse(AInverseOptions& options) {
   if (!options.groups.file.empty()) steps.otherInputs.push_back(options.groups.file);
   if (Outcome prepared = PrepareGroupReading(options.groups, pedigree.read); !prepared.IsDone()) return prepared;
   auto groups = std::make_shared<GroupTable>();
-  if (options.groups.Given())
-    steps.prepare = [&options, groups](PedigreeRun& run) {
+  // Only the inbreeding the inverse reads is computed: parents' (and the given inbreeding of
+  // animals with an unknown parent, a group standing for one), not that of animals without
+  // offspring.
+  auto read = std::make_shared<std::vector<AnimalNumber>>();
+  steps.prepare = [&options, groups, read](PedigreeRun& run) {
+    if (options.groups.Given()) {
       Findings findings(MessagesPerProblem);
-      if (Outcome read = ReadParentGroups(options.groups, options.pedigree.read, run.table, *groups, findings);
-          !read.IsDone())
-        return read;
+      if (Outcome readGroups = ReadParentGroups(options.groups, options.pedigree.read, run.table, *groups, findings);
+          !readGroups.IsDone())
+        return readGroups;
       const std::string& source = options.groups.file.empty() ? run.table.source : options.groups.file;
       PrintFindings(findings, source, options.groups.file.empty() ? run.table.lineWord : "line", options.pedigree.quiet);
       if (findings.HasErrors()) return Outcome::PedigreeError(source + " has errors");
-      return Outcome::Done();
-    };
-
-  // Without groups only the inbreeding the inverse reads is computed: parents' (and the given
-  // inbreeding of animals with an unknown parent), not that of animals without offspring.
-  if (!options.groups.Given()) {
-    auto read = std::make_shared<std::vector<AnimalNumber>>();
-    steps.prepare = [read](PedigreeRun& run) {
-      *read = InbreedingReadByAInverse(run.table.parents);
-      return Outcome::Done();
-    };
-    steps.inbreedingOf = [read] { return std::move(*read); };
-  }
+    }
+    *read = InbreedingReadByAInverse(run.table.parents);
+    return Outcome::Done();
+  };
+  steps.inbreedingOf = [read] { return std::move(*read); };
 
   // Parts from the common path after the inbreeding: the inverse is computed in the writing.
   auto logDeterminant = std::make_shared<double>(0.0);
@@ -207,17 +204,19 @@ Outcome RunAInverse(AInverseOptions& options) {
     std::unique_ptr<GroupedAInverse> grouped;
     Outcome invertible;
     if (options.groups.Given()) {
-      grouped = std::make_unique<GroupedAInverse>(table.parents, run.inbreeding, groups->groups, options.groupsFirst);
+      grouped = std::make_unique<GroupedAInverse>(table.parents, run.inbreeding, groups->groups, options.groupsFirst,
+                                                  &run.pool);
       invertible = api::CheckInvertible(grouped->Animals(), table);
     } else {
-      invertible = api::MakeAInverse(table, run.inbreeding, alone);
+      invertible = api::MakeAInverse(table, run.inbreeding, alone, &run.pool);
     }
     run.inbreeding = {};  // the inverse keeps what it needs of it
     if (!invertible.IsDone()) return invertible;
-    const InverseRows rows = grouped ? GroupedRows(*grouped, table, *groups) : AnimalRows(*alone, table);
+    const InverseRows rows =
+        grouped ? GroupedRows(*grouped, table, *groups, run.pool) : AnimalRows(*alone, table, run.pool);
     if (!codesName.empty()) WriteCodes(rows, run.side.front(), run.pool, run.progress);
     WriteMatrix(options, codesName, rows, run.output, run.pool, run.progress);
-    *logDeterminant = rows.logDeterminant;
+    if (options.logDeterminant) *logDeterminant = rows.logDeterminant();
     return Outcome::Done();
   };
   steps.done = [&options, toStandardOutput, logDeterminant](PedigreeRun&) {

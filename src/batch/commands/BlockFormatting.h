@@ -1,6 +1,6 @@
 // Output formatted on every thread of a job's pool: the items (lines, matrix rows) are cut into
-// blocks, a round of a few blocks per thread is formatted at once, and the blocks' texts are
-// handed on in order, so the bytes are the same on any number of threads.
+// blocks, a round of one block per thread is formatted while the round before is written, and
+// the blocks' texts are handed on in order, so the bytes are the same on any number of threads.
 #pragma once
 
 #include <algorithm>
@@ -17,27 +17,44 @@ namespace inbreed::batch {
 // Formats items [0, count) in blocks of at most `blockItems` (smaller when that many would leave
 // threads without a block, but not below a few dozen items): `format(first, end, block)` appends the
 // text of items [first, end) to `block`, which starts each time as a copy of `empty`, and runs
-// on any of the pool's threads at once with other blocks (it must touch nothing shared but what
-// it reads). `write(block)` gets the blocks in item order on the calling thread and returns
-// whether to go on (false once the output has stopped). `progress` is told the share written
-// under `what`.
+// on any of the pool's threads at once with other blocks and with `write` (it must touch
+// nothing shared but what it reads). `write(block)` gets the blocks in item order, one call at
+// a time, on any one of the pool's threads, and returns whether to go on (false once the output
+// has stopped). `progress` is told the share written under `what`.
+//
+// The blocks are in two sets of one round each: while the pool formats a round into one set,
+// one of its threads writes the round before from the other, so that the writing (a copy into
+// the system's pages, on one thread) and the formatting (on the others) overlap.
 template <typename Block, typename Format, typename Write>
 void FormatInBlocks(WorkerPool& pool, std::size_t count, std::size_t blockItems, const Block& empty, Format&& format,
                     Write&& write, Progress& progress, std::string_view what = "writing") {
-  constexpr std::size_t BlocksPerThread = 2, FewestItems = 64;
-  std::vector<Block> blocks(std::size_t{pool.Threads()} * BlocksPerThread, empty);
-  blockItems = std::max<std::size_t>(1, std::min(blockItems, std::max(FewestItems, count / blocks.size() + 1)));
-  const std::size_t roundItems = blocks.size() * blockItems;
-  for (std::size_t first = 0; first < count; first += roundItems) {
-    const std::size_t blocksUsed = std::min(blocks.size(), (count - first + blockItems - 1) / blockItems);
-    pool.Run(0, blocksUsed, [&](std::size_t block, unsigned) {
+  constexpr std::size_t FewestItems = 64;
+  const std::size_t roundBlocks = pool.Threads();
+  std::vector<Block> sets[2] = {std::vector<Block>(roundBlocks, empty), std::vector<Block>(roundBlocks, empty)};
+  blockItems = std::max<std::size_t>(1, std::min(blockItems, std::max(FewestItems, count / (2 * roundBlocks) + 1)));
+  const std::size_t roundItems = roundBlocks * blockItems;
+  const std::size_t rounds = (count + roundItems - 1) / roundItems;
+  std::size_t formatted = 0;  // blocks of the round before, waiting in the other set
+  bool going = true;          // set by the writing task alone, read between rounds
+  for (std::size_t round = 0; round <= rounds && going; ++round) {
+    std::vector<Block>& formatting = sets[round % 2];
+    const std::vector<Block>& written = sets[(round + 1) % 2];
+    const std::size_t first = round * roundItems;
+    const std::size_t blocksUsed = round < rounds ? std::min(roundBlocks, (count - first + blockItems - 1) / blockItems) : 0;
+    const std::size_t toWrite = formatted, writing = toWrite > 0 ? 1 : 0;
+    pool.Run(0, writing + blocksUsed, [&](std::size_t item, unsigned) {
+      if (item < writing) {
+        for (std::size_t block = 0; block < toWrite && going; ++block) going = write(written[block]);
+        return;
+      }
+      const std::size_t block = item - writing;
       const std::size_t from = first + block * blockItems;
-      blocks[block] = empty;
-      format(from, std::min(count, from + blockItems), blocks[block]);
+      formatting[block] = empty;
+      format(from, std::min(count, from + blockItems), formatting[block]);
     });
-    for (std::size_t block = 0; block < blocksUsed; ++block)
-      if (!write(blocks[block])) return;
-    progress.Show(what, static_cast<double>(std::min(count, first + roundItems)) / static_cast<double>(count));
+    formatted = blocksUsed;
+    if (writing != 0)
+      progress.Show(what, static_cast<double>(std::min(count, first)) / static_cast<double>(count));
   }
 }
 

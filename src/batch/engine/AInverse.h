@@ -14,6 +14,8 @@
 
 namespace inbreed::batch {
 
+class WorkerPool;
+
 struct MatrixEntry {
   AnimalNumber column;
   double value;
@@ -22,8 +24,9 @@ struct MatrixEntry {
 class AInverse {
  public:
   // `inbreeding` has n + 1 entries: every animal's F (given ones for animals with an unknown
-  // parent); it is read here only. `pedigree` must outlive this object.
-  AInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding);
+  // parent); it is read here only. `pedigree` must outlive this object. Built on the threads of
+  // `pool` when one is given; the result is the same on any number of threads.
+  AInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding, WorkerPool* pool = nullptr);
 
   // D_i: 1 + F_i less what the known parents explain of it, 1/4 (1 + F_p) for each; for an
   // animal with both parents known 1/2 - (F_sire + F_dam) / 4.
@@ -41,8 +44,9 @@ class AInverse {
   // and itself. Entries that Henderson's rules make are kept even where they sum to zero.
   void Row(AnimalNumber animal, std::vector<MatrixEntry>& entries) const;
 
-  // The number of entries of the lower triangle, the diagonal included.
-  std::uint64_t LowerTriangleEntries() const;
+  // The number of entries of the lower triangle, the diagonal included, counted on the threads
+  // of `pool` when one is given.
+  std::uint64_t LowerTriangleEntries(WorkerPool* pool = nullptr) const;
 
  private:
   const SortedPedigree& pedigree_;

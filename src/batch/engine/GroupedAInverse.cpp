@@ -36,8 +36,8 @@ void SumEqualLinks(std::vector<std::uint64_t>& first, std::vector<Link>& links) 
 }  // namespace
 
 GroupedAInverse::GroupedAInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding,
-                                 const ParentGroups& groups, bool groupsFirst)
-    : animals_(pedigree, inbreeding),
+                                 const ParentGroups& groups, bool groupsFirst, WorkerPool* pool)
+    : animals_(pedigree, inbreeding, pool),
       animalCount_(pedigree.Count()),
       groupCount_(groups.count),
       groupsFirst_(groupsFirst),
@@ -125,8 +125,8 @@ void GroupedAInverse::Row(std::uint32_t code, std::vector<MatrixEntry>& entries)
     AnimalRow(AnimalOf(code), entries);
 }
 
-std::uint64_t GroupedAInverse::LowerTriangleEntries() const {
-  std::uint64_t total = animals_.LowerTriangleEntries() + byAnimal_.size() + groupCount_;
+std::uint64_t GroupedAInverse::LowerTriangleEntries(WorkerPool* pool) const {
+  std::uint64_t total = animals_.LowerTriangleEntries(pool) + byAnimal_.size() + groupCount_;
   for (const std::vector<Link>& pairs : groupPairs_) total += pairs.size();
   return total;
 }

@@ -29,8 +29,9 @@ class GroupedAInverse {
   // `pedigree` (a group parent is an unknown parent there) must outlive this object;
   // `inbreeding` has n + 1 entries and is read here only. With `groupsFirst` the groups
   // take codes 1..g and the animals g + 1..g + n, else the animals 1..n and the groups after.
+  // The animals' part is built on the threads of `pool` when one is given.
   GroupedAInverse(const SortedPedigree& pedigree, const std::vector<double>& inbreeding, const ParentGroups& groups,
-                  bool groupsFirst);
+                  bool groupsFirst, WorkerPool* pool = nullptr);
 
   const AInverse& Animals() const { return animals_; }
   std::uint32_t Size() const { return animalCount_ + groupCount_; }
@@ -47,8 +48,9 @@ class GroupedAInverse {
   // the diagonal last (a group that no animal names has a diagonal of 0).
   void Row(std::uint32_t code, std::vector<MatrixEntry>& entries) const;
 
-  // The number of entries of the lower triangle, the diagonal included.
-  std::uint64_t LowerTriangleEntries() const;
+  // The number of entries of the lower triangle, the diagonal included (the animals' rows
+  // counted on the threads of `pool` when one is given).
+  std::uint64_t LowerTriangleEntries(WorkerPool* pool = nullptr) const;
 
  private:
   struct Link {

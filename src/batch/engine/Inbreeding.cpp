@@ -36,12 +36,19 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
+// Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
+// every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
+// much. The ordinary room holds two of them, which left all but two threads waiting; dense
+// blocks, and sparse ones beyond a thread's share once dense passes have run, take a large
+// room of their own that has one dense block for each thread. That is memory for speed on
+// those shapes alone: the large room's pages are touched only by the blocks that run in it.
+constexpr std::size_t LargeBytesPerParentAndThread = 32;
 // Below this share of the room per thread, batches of more than four sires seldom fit (their
 // dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
-// budget ran out.
+// budget, the sire's for all his offspring together, ran out.
 bool TryPairs(const SirePlan& plan, std::size_t k, PairRecursion& pairs, std::size_t budget,
               std::vector<double>& inbreeding, std::vector<double>& parentInbreeding, std::vector<double>& found) {
   const std::span<const Offspring> children = plan.OffspringOf(k);
@@ -68,12 +75,14 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   inbreeding[0] = 0.0;
   for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
     if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
-  if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method)) {
+  WorkerPool alone(1);
+  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
+  if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method, pool)) {
     ComputeByLiveParents(pedigree, *live, inbreeding, settings);
     return inbreeding;
   }
-  const ParentPedigree parents = NumberParents(pedigree);
-  const SirePlan plan = PlanSires(pedigree, parents);
+  const ParentPedigree parents = NumberParents(pedigree, pool);
+  const SirePlan plan = PlanSires(pedigree, parents, pool);
   // The inbreeding of the parents by parent number: given ones now, computed ones as their
   // sires' rounds finish.
   std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
@@ -82,18 +91,21 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   // a column's backward step reads one value of each ancestor rather than its parents' inbreeding.
   std::vector<double> parentVariance(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
 
-  WorkerPool alone(1);
-  WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
-  // Each thread's share of the room, taken before any batch runs: a batch larger than the
+  WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
+                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() *
+                                                                               (static_cast<std::size_t>(parents.Count()) + 1)));
+  // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();
+  const std::size_t largeShare = largeRoom.Capacity() / pool.Threads();
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
-      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, parentVariance, room, threadShare);
+      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, parentVariance,
+                                                      ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare});
     return *columns[thread];
   };
   std::unique_ptr<PairRecursion> pairs;

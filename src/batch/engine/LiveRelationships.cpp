@@ -15,6 +15,7 @@
 #include <functional>
 #include <numeric>
 
+#include "batch/engine/AnimalRanges.h"
 #include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
@@ -120,13 +121,20 @@ class LiveMatrix {
 
 }  // namespace
 
-std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method) {
+std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method,
+                                                WorkerPool& pool) {
   if (method != InbreedingMethod::Chosen && method != InbreedingMethod::Window) return std::nullopt;
   const bool forced = method == InbreedingMethod::Window;
   const AnimalNumber n = pedigree.Count();
   LiveParentPlan plan;
   plan.lastOffspring.assign(static_cast<std::size_t>(n) + 1, 0);
-  for (AnimalNumber a = 1; a <= n; ++a) plan.lastOffspring[pedigree.sire[a]] = plan.lastOffspring[pedigree.dam[a]] = a;
+  // Each range walks its animals youngest first, so that a parent it meets again is only read.
+  AnimalRanges::For(n, pool).Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
+    for (AnimalNumber a = end; a-- > first;) {
+      RaiseTo(plan.lastOffspring[pedigree.sire[a]], a);
+      RaiseTo(plan.lastOffspring[pedigree.dam[a]], a);
+    }
+  });
   plan.lastOffspring[UnknownParent] = 0;
 
   // The live count after each block's parents are born, given up once it cannot fit.

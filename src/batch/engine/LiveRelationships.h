@@ -15,6 +15,7 @@
 
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/SortedPedigree.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -27,8 +28,9 @@ struct LiveParentPlan {
 
 // The plan when `method` asks for the window, or when it is Chosen and the window is clearly
 // cheaper than the columns and its matrix fits the memory budget; none otherwise. Depends on
-// the pedigree alone, never on the threads.
-std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method);
+// the pedigree alone, never on the threads (its first pass runs on the pool's).
+std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method,
+                                                WorkerPool& pool);
 
 // Completes `inbreeding` (given values of animals with an unknown parent; zero for the others)
 // on the pool's threads; when settings.stop ends it early, the values are of no use.

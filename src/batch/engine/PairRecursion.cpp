@@ -63,10 +63,9 @@ void PairRecursion::Remember(std::uint64_t key, double value) {
   ++used_;
 }
 
-bool PairRecursion::Relationship(AnimalNumber x, AnimalNumber y, std::size_t budget, double& value) {
+bool PairRecursion::Relationship(AnimalNumber x, AnimalNumber y, std::size_t& budget, double& value) {
   const std::uint64_t wanted = Key(x, y);
   if (Known(wanted, value)) return true;
-  std::size_t added = 0;
   stack_.assign(1, wanted);
   while (!stack_.empty()) {
     const std::uint64_t key = stack_.back();
@@ -100,7 +99,7 @@ bool PairRecursion::Relationship(AnimalNumber x, AnimalNumber y, std::size_t bud
     }
     stack_.pop_back();
     Remember(key, result);
-    if (++added > budget) return false;
+    if (budget-- == 0) return false;
   }
   // The pair asked for was remembered last, so even a memory emptied on the way holds it.
   [[maybe_unused]] const bool found = Known(wanted, value);

@@ -26,8 +26,9 @@ class PairRecursion {
 
   // Sets `value` to a(x, y) of two parent numbers (0 for an unknown parent) and returns true,
   // or returns false once more than `budget` pairs not yet known were needed; the pairs
-  // found by then are kept for later calls.
-  bool Relationship(AnimalNumber x, AnimalNumber y, std::size_t budget, double& value);
+  // found by then are kept for later calls. `budget` is lowered by the new pairs this call
+  // found, so that calls for one sire's offspring share one budget.
+  bool Relationship(AnimalNumber x, AnimalNumber y, std::size_t& budget, double& value);
 
  private:
   static std::uint64_t Key(AnimalNumber x, AnimalNumber y) {

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "batch/engine/FillLaterAllocator.h"
 #include "batch/engine/SortedPedigree.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -17,8 +19,8 @@ struct ParentPair {
 
 struct ParentPedigree {
   std::vector<AnimalNumber> numberOf{0};  // n + 1 entries: each animal's parent number, 0 for none
-  std::vector<AnimalNumber> animalOf{0};  // P + 1 entries
-  std::vector<ParentPair> parents{{0, 0}};  // P + 1 entries
+  FillLaterVector<AnimalNumber> animalOf{0};  // P + 1 entries
+  FillLaterVector<ParentPair> parents{{0, 0}};  // P + 1 entries
 
   AnimalNumber Count() const { return static_cast<AnimalNumber>(animalOf.size() - 1); }
   bool BothParentsKnown(AnimalNumber parent) const {
@@ -26,6 +28,7 @@ struct ParentPedigree {
   }
 };
 
-ParentPedigree NumberParents(const SortedPedigree& pedigree);
+// On the pool's threads; the same numbers on any number of them.
+ParentPedigree NumberParents(const SortedPedigree& pedigree, WorkerPool& pool);
 
 }  // namespace inbreed::batch

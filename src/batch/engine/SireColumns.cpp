@@ -67,12 +67,12 @@ struct SireColumnPasses {
 };
 
 SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
-                         const std::vector<double>& parentVariance, WorkingRoom& room, std::size_t shareBytes)
+                         const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
       parentVariance_(parentVariance),
-      room_(room),
-      shareBytes_(shareBytes),
+      ordinary_(ordinary),
+      large_(large),
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
@@ -136,8 +136,8 @@ bool SireColumns::Sparse(const SirePlan& plan, std::size_t first, std::size_t en
 }
 
 void SireColumns::Dense(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding) {
-  // As many lanes as the sires need, or as fit in this thread's share of the room (four at
-  // least); a dense block holds values for every parent up to the youngest sire or mate.
+  // As many lanes as the sires need, or as fit in this thread's share of the large room (four
+  // at least); a dense block holds values for every parent up to the youngest sire or mate.
   AnimalNumber youngest = 0;
   for (std::size_t k = first; k < end; ++k) {
     youngest = std::max(youngest, plan.sire[k]);
@@ -145,7 +145,7 @@ void SireColumns::Dense(const SirePlan& plan, std::size_t first, std::size_t end
   }
   const std::size_t needs = (end - first + Lanes - 1) / Lanes, valueCount = static_cast<std::size_t>(youngest) + 1;
   std::size_t groups = 1;
-  while (groups < needs && RoomBlock::Bytes<LaneGroups<2>>(groups * valueCount) <= shareBytes_) groups *= 2;
+  while (groups < needs && RoomBlock::Bytes<LaneGroups<2>>(groups * valueCount) <= large_.shareBytes) groups *= 2;
   const std::size_t sires = groups * Lanes;
   for (std::size_t part = first; part < end; part += sires) {
     const std::size_t partEnd = std::min(end, part + sires);
@@ -198,12 +198,14 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   // as far back as parents reach, and the mates.
   const std::size_t ancestorCount = ancestors_.Count(), neededCount = needed_.Count();
   const std::size_t slots = std::min(neededCount, static_cast<std::size_t>(reach) + 1);
-  if (Groups > 1 && RoomBlock::Bytes<Values>(ancestorCount + slots) > std::min(shareBytes_, WideSparseBytes))
+  if (Groups > 1 && RoomBlock::Bytes<Values>(ancestorCount + slots) > std::min(ordinary_.shareBytes, WideSparseBytes))
     return false;
-  RoomBlock block(room_,
-                  RoomBlock::Bytes<Values>(ancestorCount) + RoomBlock::Bytes<Values>(slots) +
-                      RoomBlock::Bytes<Mate>(mateCount),
-                  home_);
+  const std::size_t bytes = RoomBlock::Bytes<Values>(ancestorCount) + RoomBlock::Bytes<Values>(slots) +
+                            RoomBlock::Bytes<Mate>(mateCount);
+  // Once this thread has met dense passes (a deep pedigree that mixes at random), its sparse
+  // batches there are nearly as large: beyond its share, they too take the large room.
+  const bool large = metDense_ && bytes > ordinary_.shareBytes;
+  RoomBlock block(large ? large_.room : ordinary_.room, bytes, large ? largeHome_ : home_);
   Columns<Groups> columns{block.Carve<Values>(ancestorCount), block.Carve<Values>(slots), block.Carve<Mate>(mateCount),
                           slots, mateCount};
   ancestors_.RankMembers();
@@ -316,6 +318,7 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
   assert(end - first <= Groups * Lanes);
   const ParentPair* pairs = parents_.parents.data();
   if (touched_.empty()) touched_.assign(static_cast<std::size_t>(parents_.Count()) + 1, 0);
+  metDense_ = true;
   if (++pass_ == 0) {
     std::fill(touched_.begin(), touched_.end(), 0);
     pass_ = 1;
@@ -326,7 +329,7 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
     for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
   }
   const std::size_t valueCount = static_cast<std::size_t>(std::max(youngest, youngestMate)) + 1;
-  RoomBlock block(room_, RoomBlock::Bytes<Values>(valueCount), home_);
+  RoomBlock block(large_.room, RoomBlock::Bytes<Values>(valueCount), largeHome_);
   Values* values = block.Carve<Values>(valueCount);
   std::uint8_t* touched = touched_.data();
   const std::uint8_t pass = pass_;

@@ -28,24 +28,31 @@ enum class ColumnMode { Chosen, Sparse, Dense };
 // the same whatever the lanes beside it, so the values do not depend on how sires are batched.
 constexpr std::size_t WidestBatch = 4 * SiresPerBatch;
 
+// A working room shared by the threads, and the part of it one batch of more than four sires
+// may take (a batch of four takes what it needs), which bounds how many sires go together.
+struct ColumnRoom {
+  WorkingRoom& room;
+  std::size_t shareBytes;
+};
+
 // One per thread: the sets are kept to reuse them; the values of a batch live in a block of
-// the working room that all threads share.
+// a working room that all threads share.
 //
 // Thread safety: the objects of the threads of one round share `inbreeding`, the parent
 // inbreeding, the parents' Mendelian variances (read only; those of a round's ancestors are
-// set before the round starts) and the working room. A batch writes the inbreeding of its sires' offspring
-// only (each offspring has one sire, so no entry is written by two batches) and reads only
-// the inbreeding of their ancestors, which earlier rounds wrote; the pool's round boundary
-// orders those writes before the reads. The working room hands out blocks under its own lock.
+// set before the round starts) and the working rooms. A batch writes the inbreeding of its
+// sires' offspring only (each offspring has one sire, so no entry is written by two batches)
+// and reads only the inbreeding of their ancestors, which earlier rounds wrote; the pool's
+// round boundary orders those writes before the reads. A working room hands out blocks under its own lock.
 class SireColumns {
  public:
-  // The references must outlive this object. `shareBytes`: the part of the room a batch of
-  // more than four sires may take (a batch of four takes what it needs), which bounds how many
-  // sires go together.
-  // `parentVariance`: the Mendelian variance of each parent, by parent number, for every
-  // ancestor of the sires a run is given.
+  // The references must outlive this object. `parentVariance`: the Mendelian variance of each
+  // parent, by parent number, for every ancestor of the sires a run is given. Dense blocks are
+  // taken from the `large` room, sparse ones from the `ordinary` room, or from the large one
+  // where they exceed this thread's share of the ordinary room once dense passes have run.
+  // Both may be the same room.
   SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
-              const std::vector<double>& parentVariance, WorkingRoom& room, std::size_t shareBytes);
+              const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large);
 
   // Computes the inbreeding of the offspring of plan.sire[first..end) (at most WidestBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
@@ -94,13 +101,13 @@ class SireColumns {
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
   const std::vector<double>& parentVariance_;
-  WorkingRoom& room_;
-  const std::size_t shareBytes_;
-  std::size_t home_ = 0;  // where this thread's last block lay in the room
+  const ColumnRoom ordinary_, large_;
+  std::size_t home_ = 0, largeHome_ = 0;  // where this thread's last block lay in each room
   RankedSet ancestors_, needed_;
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
+  bool metDense_ = false;  // this thread has run a dense pass
   // Wide batches left to go four sires at a time before the next is tried whole again.
   std::size_t widePause_ = 0;
 };

@@ -6,12 +6,15 @@
 #include "batch/engine/SirePlan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
+#include "batch/engine/AnimalRanges.h"
+
 namespace inbreed::batch {
 
-SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents) {
+SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents, WorkerPool& pool) {
   const AnimalNumber count = pedigree.Count(), parentCount = parents.Count();
   const std::vector<AnimalNumber>& numberOf = parents.numberOf;
   std::vector<std::uint32_t> settled(static_cast<std::size_t>(parentCount) + 1, 0);
@@ -24,23 +27,55 @@ SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents
                            parents.BothParentsKnown(p) ? roundOf(pair.sire) : std::uint32_t{0}});
   }
 
-  // Each sire with his round, youngest mate and number of offspring with both parents known.
+  // The sires (parents with an offspring whose parents are both known), numbered 1..S in
+  // parent order: sireOf[p] marks them first, then holds their numbers.
+  std::vector<AnimalNumber> sireOf(static_cast<std::size_t>(parentCount) + 1, 0);
+  const AnimalRanges animals = AnimalRanges::For(count, pool);
+  animals.Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
+    for (AnimalNumber a = first; a < end; ++a)
+      if (pedigree.BothParentsKnown(a))
+        Mark(sireOf[numberOf[pedigree.sire[a]]]);
+  });
+  std::vector<AnimalNumber> sireParent{0};
+  for (AnimalNumber p = 1; p <= parentCount; ++p)
+    if (sireOf[p] != 0) {
+      sireOf[p] = static_cast<AnimalNumber>(sireParent.size());
+      sireParent.push_back(p);
+    }
+  const std::size_t sireCount = sireParent.size() - 1;
+
+  // Each range of animals counts its offspring of each sire and their youngest dam in a table
+  // of its own, where the tables together stay a small share of the pedigree's memory (many
+  // sires take fewer ranges).
+  struct Tally {
+    AnimalNumber offspring = 0, youngestMate = 0;
+  };
+  constexpr std::size_t TallyBytesPerAnimal = 4;
+  const AnimalRanges tallied(
+      count, std::min(animals.Count(), std::max<std::size_t>(1, TallyBytesPerAnimal * count / ((sireCount + 1) * sizeof(Tally)))));
+  std::vector<Tally> tally(tallied.Count() * (sireCount + 1));
+  tallied.Run(pool, [&](std::size_t range, AnimalNumber first, AnimalNumber end) {
+    Tally* const own = tally.data() + range * (sireCount + 1);
+    for (AnimalNumber a = first; a < end; ++a) {
+      if (!pedigree.BothParentsKnown(a)) continue;
+      Tally& t = own[sireOf[numberOf[pedigree.sire[a]]]];
+      ++t.offspring;
+      t.youngestMate = std::max(t.youngestMate, numberOf[pedigree.dam[a]]);
+    }
+  });
+
+  // Each sire with his round and youngest mate.
   struct Sire {
     std::uint32_t round;
     AnimalNumber youngestMate, sire;
   };
-  std::vector<AnimalNumber> offspringCount(static_cast<std::size_t>(parentCount) + 1, 0);
-  std::vector<AnimalNumber> youngestMate(static_cast<std::size_t>(parentCount) + 1, 0);
-  for (AnimalNumber a = 1; a <= count; ++a) {
-    if (!pedigree.BothParentsKnown(a)) continue;
-    const AnimalNumber sire = numberOf[pedigree.sire[a]];
-    ++offspringCount[sire];
-    youngestMate[sire] = std::max(youngestMate[sire], numberOf[pedigree.dam[a]]);
+  std::vector<Sire> sires(sireCount);
+  for (std::size_t s = 1; s <= sireCount; ++s) {
+    AnimalNumber youngest = 0;
+    for (std::size_t range = 0; range < tallied.Count(); ++range)
+      youngest = std::max(youngest, tally[range * (sireCount + 1) + s].youngestMate);
+    sires[s - 1] = {roundOf(sireParent[s]), youngest, sireParent[s]};
   }
-  std::vector<Sire> sires;
-  for (AnimalNumber p = 1; p <= parentCount; ++p)
-    if (offspringCount[p] != 0) sires.push_back({roundOf(p), youngestMate[p], p});
-  youngestMate = {};
   std::vector<std::uint32_t> ready(static_cast<std::size_t>(parentCount) + 1, 0);
   for (AnimalNumber p = 1; p <= parentCount; ++p) ready[p] = roundOf(p) - 1;
   settled = {};
@@ -52,12 +87,15 @@ SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents
   SirePlan plan;
   plan.sire.reserve(sires.size());
   plan.offspringStart.assign(sires.size() + 1, 0);
-  // offspringCount becomes, per sire, the next free place of his offspring.
+  // Each range's tally of a sire becomes the place of the range's first offspring of his, so
+  // that his offspring stay in the pedigree's order.
   std::size_t place = 0;
   for (std::size_t k = 0; k < sires.size(); ++k) {
     plan.sire.push_back(sires[k].sire);
     plan.offspringStart[k] = place;
-    place += std::exchange(offspringCount[sires[k].sire], static_cast<AnimalNumber>(place));
+    const AnimalNumber s = sireOf[sires[k].sire];
+    for (std::size_t range = 0; range < tallied.Count(); ++range)
+      place += std::exchange(tally[range * (sireCount + 1) + s].offspring, static_cast<AnimalNumber>(place));
     if (k == 0 || sires[k].round != sires[k - 1].round) plan.roundStart.push_back(plan.batchStart.size());
     if (k == 0 || sires[k].round != sires[k - 1].round || k - plan.batchStart.back() == SiresPerBatch)
       plan.batchStart.push_back(k);
@@ -81,9 +119,12 @@ SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents
     if (ready[p] < rounds) plan.varianceReady[plan.varianceStart[ready[p]]++] = p;
   std::copy_backward(plan.varianceStart.begin(), plan.varianceStart.end() - 1, plan.varianceStart.end());
   plan.varianceStart[0] = 0;
-  for (AnimalNumber a = 1; a <= count; ++a)
-    if (pedigree.BothParentsKnown(a))
-      plan.offspring[offspringCount[numberOf[pedigree.sire[a]]]++] = {a, numberOf[pedigree.dam[a]], numberOf[a]};
+  tallied.Run(pool, [&](std::size_t range, AnimalNumber first, AnimalNumber end) {
+    Tally* const own = tally.data() + range * (sireCount + 1);
+    for (AnimalNumber a = first; a < end; ++a)
+      if (pedigree.BothParentsKnown(a))
+        plan.offspring[own[sireOf[numberOf[pedigree.sire[a]]]].offspring++] = {a, numberOf[pedigree.dam[a]], numberOf[a]};
+  });
   return plan;
 }
 

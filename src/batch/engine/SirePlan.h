@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "batch/engine/ParentPedigree.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -23,7 +24,7 @@ struct Offspring {
 struct SirePlan {
   std::vector<AnimalNumber> sire;            // parent numbers, round by round
   std::vector<std::size_t> offspringStart;   // sire.size() + 1 entries, into `offspring`
-  std::vector<Offspring> offspring;          // those with both parents known, grouped by sire
+  FillLaterVector<Offspring> offspring;      // those with both parents known, grouped by sire
   std::vector<std::size_t> batchStart;       // into `sire`: each batch's first, then the end
   std::vector<std::size_t> roundStart;       // into `batchStart`: each round's first batch, then the end
   // The parents whose Mendelian variance the rounds' backward steps read, grouped by the round
@@ -44,7 +45,8 @@ struct SirePlan {
 // Sires per batch: one lane of the four-double vectors each.
 constexpr std::size_t SiresPerBatch = 4;
 
-SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents);
+// On the pool's threads; the same plan on any number of them.
+SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents, WorkerPool& pool);
 
 // The Mendelian sampling variance of a parent, in the parents' own numbering.
 inline double MendelianVariance(const ParentPedigree& parents, const std::vector<double>& parentInbreeding,

@@ -4,6 +4,7 @@
 // those of the R package pedigreemm on a pedigree of 400 animals.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -16,6 +17,7 @@
 #include "support/TabularReference.h"
 #include "batch/engine/AInverse.h"
 #include "batch/engine/Inbreeding.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch::testing {
 namespace {
@@ -23,13 +25,22 @@ namespace {
 using LowerTriangle = std::map<std::pair<AnimalNumber, AnimalNumber>, double>;
 
 // Every row of the engine's lower triangle, checked to be in increasing column order with
-// the diagonal last.
+// the diagonal last, and to be the same bits when the inverse is built on several threads
+// (each owning a range of parents).
 LowerTriangle EngineLowerTriangle(const SortedPedigree& pedigree, const std::vector<double>& inbreeding) {
-  const AInverse inverse(pedigree, inbreeding);
+  static WorkerPool pool(3);
+  const AInverse inverse(pedigree, inbreeding), shared(pedigree, inbreeding, &pool);
+  EXPECT_EQ(shared.LowerTriangleEntries(&pool), inverse.LowerTriangleEntries());
   LowerTriangle lower;
-  std::vector<MatrixEntry> row;
+  std::vector<MatrixEntry> row, sharedRow;
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) {
     inverse.Row(i, row);
+    shared.Row(i, sharedRow);
+    EXPECT_EQ(sharedRow.size(), row.size()) << "row " << i;
+    for (std::size_t k = 0; k < std::min(row.size(), sharedRow.size()); ++k)
+      EXPECT_TRUE(sharedRow[k].column == row[k].column && std::bit_cast<std::uint64_t>(sharedRow[k].value) ==
+                                                               std::bit_cast<std::uint64_t>(row[k].value))
+          << "row " << i << " entry " << k;
     EXPECT_FALSE(row.empty());
     EXPECT_EQ(row.back().column, i);
     for (std::size_t k = 0; k + 1 < row.size(); ++k) EXPECT_LT(row[k].column, row[k + 1].column) << "row " << i;

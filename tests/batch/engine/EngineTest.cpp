@@ -281,6 +281,46 @@ TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
 }
 
+// Random mating in a deep pedigree: each animal's parents drawn among the `window` animals
+// born just before it (odd places male), now and then one unknown; every animal a candidate.
+SortedPedigree RandomMatingWindow(std::uint32_t seed, AnimalNumber n, AnimalNumber window) {
+  std::mt19937 random(seed);
+  SortedPedigree pedigree;
+  for (AnimalNumber i = 1; i <= n; ++i) {
+    AnimalNumber sire = 0, dam = 0;
+    if (i > window) {
+      do sire = i - window + static_cast<AnimalNumber>(random() % window); while (sire % 2 == 0);
+      do dam = i - window + static_cast<AnimalNumber>(random() % window); while (dam % 2 == 1);
+      if (random() % 20 == 0) (random() % 2 == 0 ? sire : dam) = 0;
+    }
+    pedigree.sire.push_back(sire);
+    pedigree.dam.push_back(dam);
+  }
+  return pedigree;
+}
+
+// Dense passes over a deep pedigree take blocks larger than a thread's share of the ordinary
+// room (a block of 32 bytes for each of some 6,000 parents against a seventh of 1 MB): they go
+// to the large room, one for each thread, with the same values as on one thread.
+TEST(BatchEngine, DenseBlocksBeyondAThreadsShareGiveTheSameBits) {
+  const SortedPedigree pedigree = RandomMatingWindow(5, 8000, 800);
+  const std::vector<double> known(pedigree.Count() + 1, 0.0);
+  const std::vector<double> one =
+      ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::DenseColumns});
+  for (const unsigned threads : {2u, 7u})
+    for (const InbreedingMethod method : {InbreedingMethod::DenseColumns, InbreedingMethod::Chosen}) {
+      const std::vector<double> many = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(threads), .method = method});
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0) << threads << " threads";
+    }
+  const std::vector<double> expected = ColumnByColumn(pedigree, known);
+  std::size_t inbred = 0;
+  for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) {
+    ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
+    inbred += one[i] > 0;
+  }
+  EXPECT_GT(inbred, pedigree.Count() / 4);
+}
+
 // A small population mating at random over many generations: `perGeneration` animals a
 // generation, each by a male and out of a female of the last two (animals alternate male and
 // female), the founders with given inbreeding; now and then a selfing, a sire on his own
@@ -350,17 +390,41 @@ SortedPedigree DairyHerd(std::uint32_t seed, AnimalNumber perCohort, AnimalNumbe
 // population, a chain), not where many dams live at once beside a few sires.
 TEST(BatchEngine, TheWindowIsChosenForSmallPopulationsOverManyGenerations) {
   std::vector<double> known;
-  EXPECT_TRUE(ChooseLiveParents(ClosedPopulation(3, 100, 60, known), InbreedingMethod::Chosen));
+  EXPECT_TRUE(ChooseLiveParents(ClosedPopulation(3, 100, 60, known), InbreedingMethod::Chosen, *inbreed::testing::PoolOf(1)));
   SortedPedigree chain;
   for (AnimalNumber i = 1; i <= 1000; ++i) {
     chain.sire.push_back(i > 2 ? i - 1 : 0);
     chain.dam.push_back(i > 2 ? i - 2 : 0);
   }
-  EXPECT_TRUE(ChooseLiveParents(chain, InbreedingMethod::Chosen));
+  EXPECT_TRUE(ChooseLiveParents(chain, InbreedingMethod::Chosen, *inbreed::testing::PoolOf(1)));
   const SortedPedigree dairy = DairyHerd(3, 600, 12);
-  EXPECT_FALSE(ChooseLiveParents(dairy, InbreedingMethod::Chosen));
-  EXPECT_TRUE(ChooseLiveParents(dairy, InbreedingMethod::Window));  // when forced
-  EXPECT_FALSE(ChooseLiveParents(chain, InbreedingMethod::Pairs));
+  EXPECT_FALSE(ChooseLiveParents(dairy, InbreedingMethod::Chosen, *inbreed::testing::PoolOf(1)));
+  EXPECT_TRUE(ChooseLiveParents(dairy, InbreedingMethod::Window, *inbreed::testing::PoolOf(1)));  // when forced
+  EXPECT_FALSE(ChooseLiveParents(chain, InbreedingMethod::Pairs, *inbreed::testing::PoolOf(1)));
+}
+
+// Pedigrees long enough that the passes before the rounds (the window's choice, the parents'
+// numbers, the sires' plan) cut them into ranges on several threads: a few heavily used sires
+// that every range meets, many sires with a few offspring each, and a small population whose
+// parents' last offspring fall in other ranges than their first. The same bits as one range.
+TEST(BatchEngine, PassesCutIntoRangesGiveTheSameBitsAsOne) {
+  std::vector<double> closedKnown;
+  const SortedPedigree closed = ClosedPopulation(31, 200, 200, closedKnown);
+  const std::vector<std::pair<SortedPedigree, std::vector<double>>> cases = {
+      {DairyHerd(23, 6000, 12), std::vector<double>(72'001, 0.0)},
+      {ManySires(29, 12, 6000), std::vector<double>(72'001, 0.0)},
+      {closed, closedKnown}};
+  for (const auto& [pedigree, known] : cases) {
+    ASSERT_EQ(known.size(), pedigree.Count() + 1);
+    const std::vector<double> one = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(1)});
+    EXPECT_GT(*std::max_element(one.begin(), one.end()), 0.0);
+    for (const unsigned threads : {2u, 7u}) {
+      const std::vector<double> many = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(threads)});
+      ASSERT_EQ(many.size(), one.size());
+      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0)
+          << pedigree.Count() << " animals, " << threads << " threads";
+    }
+  }
 }
 
 TEST(BatchEngine, InbreedingOfAncestorsOnlyCoversThemAndAgreesWithTheWhole) {

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "support/Pools.h"
 #include "support/TabularReference.h"
 #include "batch/engine/SirePlan.h"
 
@@ -19,8 +20,9 @@ TEST(SirePlan, AncestorsAndTheirVariancesAreSettledBeforeEachSiresRound) {
     SortedPedigree pedigree;
     pedigree.sire = small.sire;
     pedigree.dam = small.dam;
-    const ParentPedigree parents = NumberParents(pedigree);
-    const SirePlan plan = PlanSires(pedigree, parents);
+    WorkerPool& pool = *inbreed::testing::PoolOf(1 + trial % 3);
+    const ParentPedigree parents = NumberParents(pedigree, pool);
+    const SirePlan plan = PlanSires(pedigree, parents, pool);
     const AnimalNumber count = parents.Count();
 
     // The round of each sire, and the round in which each parent's inbreeding is computed
@@ -39,7 +41,9 @@ TEST(SirePlan, AncestorsAndTheirVariancesAreSettledBeforeEachSiresRound) {
         varianceBefore[p] = static_cast<int>(round);
         // Both parents' inbreeding is final before the round.
         for (const AnimalNumber parent : {parents.parents[p].sire, parents.parents[p].dam})
-          if (parent != UnknownParent) EXPECT_LT(computedIn[parent], static_cast<int>(round)) << "trial " << trial;
+          if (parent != UnknownParent) {
+            EXPECT_LT(computedIn[parent], static_cast<int>(round)) << "trial " << trial;
+          }
       }
 
     for (AnimalNumber sire = 1; sire <= count; ++sire) {
@@ -52,7 +56,9 @@ TEST(SirePlan, AncestorsAndTheirVariancesAreSettledBeforeEachSiresRound) {
         open.pop_back();
         if (a == UnknownParent || seen[a]) continue;
         seen[a] = true;
-        if (a != sire) EXPECT_LT(computedIn[a], sireRound[sire]) << "trial " << trial << ", sire " << sire;
+        if (a != sire) {
+          EXPECT_LT(computedIn[a], sireRound[sire]) << "trial " << trial << ", sire " << sire;
+        }
         ASSERT_GE(varianceBefore[a], 0) << "trial " << trial << ", ancestor " << a << " without a variance";
         EXPECT_LE(varianceBefore[a], sireRound[sire]) << "trial " << trial << ", ancestor " << a;
         open.push_back(parents.parents[a].sire);
