@@ -18,12 +18,15 @@ namespace {
 // parents than the smallest stay sparse.
 constexpr std::size_t DenseAncestorShare = 3;
 constexpr std::size_t SmallestDenseRange = 1 << 15;
-// A wide sparse batch pays where its values stay in the caches: up to about this size it
-// took half the time of four batches of four sires (at 10^5 animals); at 10^6, where batches
-// of 4 to 30 MB are common, it did not pay on a machine shared with other work. Wide batches that turn out larger
-// (or larger than their share of the room) are followed by this many taken four sires at a
-// time before the next is tried whole.
-constexpr std::size_t WideSparseBytes = std::size_t{4} << 20;
+// A wide sparse batch walks the sires' shared ancestors and the mates' once for 16 columns.
+// Where its values stay in the caches it takes half the time of four batches of four sires
+// (at 10^5 animals); at 10^6, where batches of 4 to 30 MB are common and stay out of the
+// caches, deep pedigrees still gain (a third less time with 50 cohorts, against builds run
+// side by side: the union of 16 sires' ancestry is less than half the sum of four batches')
+// and shallower ones come out even. Wide batches that turn out larger than this (or than
+// their share of the room) are followed by this many taken four sires at a time before the
+// next is tried whole.
+constexpr std::size_t WideSparseBytes = std::size_t{32} << 20;
 constexpr std::size_t WidePause = 8;
 }  // namespace
 
