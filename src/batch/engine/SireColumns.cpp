@@ -24,9 +24,11 @@ constexpr std::size_t SmallestDenseRange = 1 << 15;
 // (at 10^5 animals); at 10^6, where batches of 4 to 30 MB are common and stay out of the
 // caches, deep pedigrees still gain (a third less time with 50 cohorts, against builds run
 // side by side: the union of 16 sires' ancestry is less than half the sum of four batches')
-// and shallower ones come out even. Wide batches that turn out larger than this (or than
-// their share of the room) are followed by this many taken four sires at a time before the
-// next is tried whole.
+// and shallower ones come out even or gain. (A wide batch misses a core's second-level cache
+// more often than four narrow ones at 10^6, about 11 % in a simulated cache, but it walks far
+// fewer animals: held at four sires at 10^6, the 5 %, 20 % and 50-cohort shapes each took 10 to
+// 45 % longer.) Wide batches that turn out larger than this (or than their share of the room)
+// are followed by this many taken four sires at a time before the next is tried whole.
 constexpr std::size_t WideSparseBytes = std::size_t{32} << 20;
 constexpr std::size_t WidePause = 8;
 }  // namespace
