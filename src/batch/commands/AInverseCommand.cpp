@@ -5,6 +5,7 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "batch/BatchCommands.h"
@@ -14,6 +15,7 @@
 #include "batch/ParentGroupReading.h"
 #include "batch/PedigreeJob.h"
 #include "batch/Progress.h"
+#include "batch/SignificantDigits.h"
 #include "batch/engine/AInverse.h"
 #include "batch/engine/GroupedAInverse.h"
 
@@ -75,28 +77,55 @@ void WriteCodes(const InverseRows& rows, OutputFile& out, WorkerPool& pool, Prog
       [&out](const std::string& block) { return WriteBlock(out, block); }, progress, "writing the codes");
 }
 
-// The lines of rows [first, end) of the matrix (codes first + 1 .. end) appended to `text`.
+// Room for one line of codes: two codes of up to 10 digits, a value (32 characters are enough),
+// two blanks and the line's end.
+constexpr std::size_t CodeLineBytes = 2 * 10 + 32 + 3;
+
+// The lines of rows [first, end) of the matrix (codes first + 1 .. end) appended to `text`;
+// lines of codes are written straight into the text, the row's code formatted once.
 void FormatRows(const AInverseOptions& options, const InverseRows& rows, std::size_t first, std::size_t end,
                 std::string& text) {
   // WOMBAT reads each entry as column, row, value; the others as row, column, value.
   const bool columnFirst = options.format == "wombat";
   std::vector<MatrixEntry> row;
+  char rowCode[16];
   for (auto code = static_cast<std::uint32_t>(first + 1); code <= end; ++code) {
     rows.row(code, row);
-    for (const MatrixEntry& entry : row) {
-      if (options.names) {
+    if (options.names) {
+      for (const MatrixEntry& entry : row) {
         AppendTripletName(rows.name(code), text);
         text.push_back(' ');
         AppendTripletName(rows.name(entry.column), text);
-      } else {
-        AppendUnsigned(columnFirst ? entry.column : code, text);
         text.push_back(' ');
-        AppendUnsigned(columnFirst ? code : entry.column, text);
+        AppendSignificant(entry.value, options.digits, text);
+        text.push_back('\n');
       }
-      text.push_back(' ');
-      AppendSignificant(entry.value, options.digits, text);
-      text.push_back('\n');
+      continue;
     }
+    const std::size_t rowCodeSize = static_cast<std::size_t>(std::to_chars(rowCode, rowCode + sizeof rowCode, code).ptr - rowCode);
+    const std::size_t start = text.size();
+    text.resize(start + row.size() * CodeLineBytes);
+    char* out = text.data() + start;
+    const auto putRowCode = [&] {
+      std::memcpy(out, rowCode, rowCodeSize);
+      out += rowCodeSize;
+    };
+    const auto putColumn = [&](std::uint32_t column) { out = std::to_chars(out, out + 10, column).ptr; };
+    for (const MatrixEntry& entry : row) {
+      if (columnFirst) {
+        putColumn(entry.column);
+        *out++ = ' ';
+        putRowCode();
+      } else {
+        putRowCode();
+        *out++ = ' ';
+        putColumn(entry.column);
+      }
+      *out++ = ' ';
+      out = FormatSignificant(out, out + 32, entry.value, options.digits);
+      *out++ = '\n';
+    }
+    text.resize(static_cast<std::size_t>(out - text.data()));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 
 namespace inbreed::batch {
 
@@ -144,7 +145,8 @@ void SireColumns::Dense(const SirePlan& plan, std::size_t first, std::size_t end
   }
   const std::size_t needs = (end - first + Lanes - 1) / Lanes, valueCount = static_cast<std::size_t>(youngest) + 1;
   std::size_t groups = 1;
-  while (groups < needs && RoomBlock::Bytes<LaneGroups<2>>(groups * valueCount) <= large_.shareBytes) groups *= 2;
+  while (groups < needs && RoomBlock::Bytes<LaneGroups<2>>(groups * valueCount) <= (largeRefused_ ? ordinary_ : large_).shareBytes)
+    groups *= 2;
   const std::size_t sires = groups * Lanes;
   for (std::size_t part = first; part < end; part += sires) {
     const std::size_t partEnd = std::min(end, part + sires);
@@ -204,7 +206,7 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   // Once this thread has met dense passes (a deep pedigree that mixes at random), its sparse
   // batches there are nearly as large: beyond its share, they too take the large room.
   const bool large = metDense_ && bytes > ordinary_.shareBytes;
-  RoomBlock block(large ? large_.room : ordinary_.room, bytes, large ? largeHome_ : home_);
+  RoomBlock block = Block(bytes, large);
   Columns<Groups> columns{block.Carve<Values>(ancestorCount), block.Carve<Values>(slots), block.Carve<Mate>(mateCount),
                           slots, mateCount};
   ancestors_.RankMembers();
@@ -328,7 +330,7 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
     for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
   }
   const std::size_t valueCount = static_cast<std::size_t>(std::max(youngest, youngestMate)) + 1;
-  RoomBlock block(large_.room, RoomBlock::Bytes<Values>(valueCount), largeHome_);
+  RoomBlock block = Block(RoomBlock::Bytes<Values>(valueCount), true);
   Values* values = block.Carve<Values>(valueCount);
   std::uint8_t* touched = touched_.data();
   const std::uint8_t pass = pass_;
@@ -376,6 +378,19 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
       Settle(child,
              child.dam >= oldest ? 0.5 * values[child.dam].group[(k - first) / Lanes][(k - first) % Lanes] : 0.0,
              inbreeding);
+}
+
+RoomBlock SireColumns::Block(std::size_t bytes, bool large) {
+  if (large && !largeRefused_) {
+    try {
+      return RoomBlock(large_.room, bytes, largeHome_);
+    } catch (const std::bad_alloc&) {
+      // No memory for the large room (or a limit on the address space): this thread goes on
+      // in the ordinary room, as all threads did before it, with the same values.
+      largeRefused_ = true;
+    }
+  }
+  return RoomBlock(ordinary_.room, bytes, home_);
 }
 
 void SireColumns::Settle(const Offspring& child, double f, std::vector<double>& inbreeding) {

@@ -47,7 +47,8 @@ class SireColumns {
  public:
   // The references must outlive this object. Dense blocks are taken from the `large` room,
   // sparse ones from the `ordinary` room, or from the large one where they exceed this
-  // thread's share of the ordinary room once dense passes have run. Both may be the same room.
+  // thread's share of the ordinary room once dense passes have run; where the large room's
+  // memory cannot be had, everything from the ordinary one. Both may be the same room.
   SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, ColumnRoom ordinary,
               ColumnRoom large);
 
@@ -94,6 +95,9 @@ class SireColumns {
   template <int Groups>
   void DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
   void Settle(const Offspring& child, double f, std::vector<double>& inbreeding);
+  // A block of the large room when `large` asks for it and that room could be had, else of
+  // the ordinary one.
+  RoomBlock Block(std::size_t bytes, bool large);
 
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
@@ -103,7 +107,8 @@ class SireColumns {
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
-  bool metDense_ = false;  // this thread has run a dense pass
+  bool metDense_ = false;      // this thread has run a dense pass
+  bool largeRefused_ = false;  // the large room's memory could not be had
   // Wide batches left to go four sires at a time before the next is tried whole again.
   std::size_t widePause_ = 0;
 };
