@@ -3,6 +3,7 @@
 // Market file, in the layouts WOMBAT and BLUPF90 read, or as triplets of the animals' names;
 // augmented with unknown-parent groups when they are given. Formatted on every thread.
 #include <CLI/CLI.hpp>
+#include <bit>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -82,13 +83,17 @@ void WriteCodes(const InverseRows& rows, OutputFile& out, WorkerPool& pool, Prog
 constexpr std::size_t CodeLineBytes = 2 * 10 + 32 + 3;
 
 // The lines of rows [first, end) of the matrix (codes first + 1 .. end) appended to `text`;
-// lines of codes are written straight into the text, the row's code formatted once.
+// lines of codes are written straight into the text, the row's code formatted once, a value
+// equal to the one before copied.
 void FormatRows(const AInverseOptions& options, const InverseRows& rows, std::size_t first, std::size_t end,
                 std::string& text) {
   // WOMBAT reads each entry as column, row, value; the others as row, column, value.
   const bool columnFirst = options.format == "wombat";
   std::vector<MatrixEntry> row;
   char rowCode[16];
+  char lastText[32];  // the last value formatted, and its text
+  std::uint64_t lastValue = 0;
+  std::size_t lastSize = 0;
   for (auto code = static_cast<std::uint32_t>(first + 1); code <= end; ++code) {
     rows.row(code, row);
     if (options.names) {
@@ -122,7 +127,14 @@ void FormatRows(const AInverseOptions& options, const InverseRows& rows, std::si
         putColumn(entry.column);
       }
       *out++ = ' ';
-      out = FormatSignificant(out, out + 32, entry.value, options.digits);
+      // A row's parents share a value, and neighbouring rows often have the same ones.
+      if (std::bit_cast<std::uint64_t>(entry.value) != lastValue || lastSize == 0) {
+        lastValue = std::bit_cast<std::uint64_t>(entry.value);
+        lastSize = static_cast<std::size_t>(FormatSignificant(lastText, lastText + sizeof lastText, entry.value,
+                                                              options.digits) - lastText);
+      }
+      std::memcpy(out, lastText, lastSize);
+      out += lastSize;
       *out++ = '\n';
     }
     text.resize(static_cast<std::size_t>(out - text.data()));
