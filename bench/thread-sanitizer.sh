@@ -3,7 +3,8 @@
 # generated and mutated texts read on one thread and on 2, 3, 7 and 15 in small pieces), the
 # engine's tests that run on several threads, and the built binary on a generated pedigree of
 # each shape (the small closed population of the window method among them) with 1, 2, 7 and
-# 15 threads, whose outputs must be the same bytes. Any race reported stops the script with
+# 15 threads, whose outputs must be the same bytes, and A-inverse of one with shuffled lines,
+# whose order is searched on the threads. Any race reported stops the script with
 # status 66. Takes a few minutes; set JOBS for the build. The CI runs it after the other tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,3 +27,11 @@ for shape in dairy cohorts chain random closed; do
   done
   echo "$shape: the same inbreeding on 1, 2, 7 and 15 threads, no race found"
 done
+# Shuffled lines, whose order is searched and whose table is renumbered on the threads.
+"$build"/bench/inbreed_bench --shape cohorts --sizes 20000 --unsorted --generate "$work/shuffled.csv" >/dev/null
+for threads in 1 2 7 15; do
+  "${run[@]}" "$build"/inbreed ainverse "$work/shuffled.csv" --threads "$threads" -q -o "$work/shuffled-$threads.txt"
+  cmp "$work/shuffled-1.txt" "$work/shuffled-$threads.txt"
+  cmp "$work/shuffled-1.txt.codes" "$work/shuffled-$threads.txt.codes"
+done
+echo "shuffled lines: the same numbering and A-inverse on 1, 2, 7 and 15 threads, no race found"

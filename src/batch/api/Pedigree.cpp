@@ -84,7 +84,7 @@ Outcome ReadPedigree(Request& request, Pedigree& pedigree, bool refuseErrors) {
         !read.IsDone())
       return read;
   }
-  pedigree.sorted = !pedigree.findings.HasErrors() && batch::SortByAncestry(table, pedigree.findings);
+  pedigree.sorted = !pedigree.findings.HasErrors() && batch::SortByAncestry(table, pedigree.findings, pedigree.pool.get());
   if (request.checkpoint) request.checkpoint();
   if (Outcome read = batch::ReadPopulationInput(options, request.population, table, pedigree.population,
                                                 &pedigree.findings);

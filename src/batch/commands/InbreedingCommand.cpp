@@ -12,18 +12,28 @@ namespace inbreed::batch {
 namespace {
 
 // The lines of input positions [first, end) appended to `text`. Parents' names lie anywhere
-// in memory; their entries and texts are fetched ahead.
+// in memory, and so do the animals' own entries and names when the lines are not parents
+// first (a name lies where it was first read): the own entries are fetched ahead, then the
+// parents' entries, then the texts.
 void FormatLines(const PedigreeRun& run, std::size_t first, std::size_t end, CsvText& text) {
   const PedigreeTable& table = run.table;
   const std::vector<AnimalNumber>& order = table.inputOrder;
-  constexpr std::size_t EntryAhead = 32, TextAhead = 16;
+  constexpr std::size_t OwnAhead = 64, EntryAhead = 32, TextAhead = 16;
   const std::string_view unknown = run.options.unknownParentText ? *run.options.unknownParentText : table.name[0];
   for (std::size_t k = first; k < end; ++k) {
+    if (k + OwnAhead < end) {
+      const AnimalNumber ahead = order[k + OwnAhead];
+      __builtin_prefetch(&table.name[ahead]);
+      __builtin_prefetch(&table.parents.sire[ahead]);
+      __builtin_prefetch(&table.parents.dam[ahead]);
+      __builtin_prefetch(&run.inbreeding[ahead]);
+    }
     if (k + EntryAhead < end) {
       __builtin_prefetch(&table.name[table.parents.sire[order[k + EntryAhead]]]);
       __builtin_prefetch(&table.name[table.parents.dam[order[k + EntryAhead]]]);
     }
     if (k + TextAhead < end) {
+      __builtin_prefetch(table.name[order[k + TextAhead]].data());
       __builtin_prefetch(table.name[table.parents.sire[order[k + TextAhead]]].data());
       __builtin_prefetch(table.name[table.parents.dam[order[k + TextAhead]]].data());
     }

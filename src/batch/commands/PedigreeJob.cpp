@@ -41,7 +41,7 @@ Outcome PedigreeRun::ReadAndSort() {
   Findings findings(MessagesPerProblem);
   if (Outcome read = Read(findings); !read.IsDone()) return read;
   if (!keepNameIndex) table.ReleaseNameIndex();
-  if (!findings.HasErrors()) SortByAncestry(table, findings);
+  if (!findings.HasErrors()) SortByAncestry(table, findings, &pool);
   if (!options.quiet) WriteMessage(ReadingNote(table));
   PrintFindings(findings, table.source, table.lineWord, options.quiet);
   if (findings.HasErrors())

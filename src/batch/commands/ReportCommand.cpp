@@ -131,7 +131,7 @@ Outcome RunReport(ReportOptions& job) {
   PedigreeTable& table = run.table;
   Findings findings(MessagesPerProblem);
   if (Outcome read = run.Read(findings); !read.IsDone()) return read;
-  const bool sorted = !findings.HasErrors() && SortByAncestry(table, findings);
+  const bool sorted = !findings.HasErrors() && SortByAncestry(table, findings, &run.pool);
   PopulationInput input;
   if (Outcome read = ReadPopulationInput(options, job.population, table, input, &findings); !read.IsDone())
     return read;

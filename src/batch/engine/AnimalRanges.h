@@ -59,4 +59,14 @@ inline void RaiseTo(AnimalNumber& entry, AnimalNumber value) {
   }
 }
 
+// Lowers `entry` to `value` where ranges on several threads may lower the same entry: the
+// smallest value wins, whatever the order. Whether this call lowered it.
+inline bool LowerTo(AnimalNumber& entry, AnimalNumber value) {
+  std::atomic_ref<AnimalNumber> held(entry);
+  AnimalNumber now = held.load(std::memory_order_relaxed);
+  while (value < now)
+    if (held.compare_exchange_weak(now, value, std::memory_order_relaxed)) return true;
+  return false;
+}
+
 }  // namespace inbreed::batch

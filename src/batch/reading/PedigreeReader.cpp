@@ -72,7 +72,8 @@ class PedigreeBuilder {
   }
 
   // Hints that `names` will be added soon: the first fetches their slots, the second (later)
-  // the flags of the animals the slots already have numbers for.
+  // the flags of the animals the slots already have numbers for, and the entries of a line's
+  // animal already named as a parent (a line before its parent's, as in a shuffled file).
   [[gnu::always_inline]] void PrefetchSlots(const LineSlots& names) const {
     for (const std::uint32_t slot : names.slot)
       if (slot != SharedNameIndex::NoSlot) index_.Prefetch(slot);
@@ -82,6 +83,12 @@ class PedigreeBuilder {
       if (slot != SharedNameIndex::NoSlot)
         if (const AnimalNumber number = index_.Number(slot); number < table_.flags.size())
           __builtin_prefetch(table_.flags.data() + number);
+    if (names.slot[0] != SharedNameIndex::NoSlot)
+      if (const AnimalNumber number = index_.Number(names.slot[0]); number < table_.flags.size()) {
+        __builtin_prefetch(table_.line.data() + number);
+        __builtin_prefetch(table_.parents.sire.data() + number);
+        __builtin_prefetch(table_.parents.dam.data() + number);
+      }
   }
 
   // One line of the pedigree; a sire or dam without a slot is an unknown parent.

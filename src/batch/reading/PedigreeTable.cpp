@@ -2,8 +2,16 @@
 #include "batch/PedigreeTable.h"
 
 #include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <type_traits>
 
 #include "batch/engine/AncestryOrder.h"
+#include "batch/engine/AncestryOrderOnThreads.h"
+#include "batch/engine/AnimalRanges.h"
+#include "batch/engine/FillLaterAllocator.h"
 
 namespace inbreed::batch {
 
@@ -32,14 +40,47 @@ void PedigreeTable::ReleaseNameIndex() {
 
 namespace {
 
-template <typename T>
-void Permute(std::vector<T>& values, const std::vector<AnimalNumber>& order) {
-  std::vector<T> sorted;
-  sorted.reserve(values.size());
-  sorted.push_back(values[0]);
-  for (AnimalNumber animal : order) sorted.push_back(std::move(values[animal]));
-  values.swap(sorted);
-}
+// Moves each column of a table into a new numbering, on the pool's threads: entry i + 1 takes
+// that of animal order[i], passed through `map`. Every column goes through one scratch room,
+// written on the threads, and back into its own, so that no column takes fresh pages.
+class Renumbering {
+ public:
+  Renumbering(const std::vector<AnimalNumber>& order, WorkerPool* pool)
+      : order_(order), pool_(pool), room_(new std::byte[order.size() * MaxEntry]) {}
+
+  template <typename T, typename Map = std::identity>
+  void Permute(std::vector<T>& values, Map map = {}) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= MaxEntry);
+    assert(values.size() == order_.size() + 1);
+    T* scratch = reinterpret_cast<T*>(room_.get());
+    Run([&](std::size_t first, std::size_t end) {
+      for (std::size_t i = first; i < end; ++i) scratch[i] = map(values[order_[i]]);
+    });
+    Run([&](std::size_t first, std::size_t end) {
+      std::copy(scratch + first, scratch + end, values.data() + 1 + first);
+    });
+  }
+
+  // f(first, end) over the positions of the order, on the threads.
+  template <typename F>
+  void Run(F&& f) {
+    InRanges(pool_, order_.size(), f);
+  }
+
+  // f(first, end) over [0, count) in ranges on the pool's threads, or at once without a pool.
+  template <typename F>
+  static void InRanges(WorkerPool* pool, std::size_t count, F&& f) {
+    if (pool == nullptr) return f(0, count);
+    AnimalRanges::For(static_cast<AnimalNumber>(count), *pool)
+        .Run(*pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) { f(first - 1, end - 1); });
+  }
+
+ private:
+  static constexpr std::size_t MaxEntry = sizeof(std::string_view);
+  const std::vector<AnimalNumber>& order_;
+  WorkerPool* pool_;
+  std::unique_ptr<std::byte[]> room_;
+};
 
 // "E is its own ancestor: F (line 9) is sire of E (line 8), ..." for each step of a loop, the
 // first MaxStepsNamed of them for a long loop, which also gets its length.
@@ -69,41 +110,51 @@ std::string DescribeLoop(const PedigreeTable& table, const std::vector<std::uint
 
 }  // namespace
 
-bool SortByAncestry(PedigreeTable& table, Findings& findings) {
+bool SortByAncestry(PedigreeTable& table, Findings& findings, WorkerPool* pool) {
   // Parents numbered before their offspring already: the order is the numbering (one pass
   // through the parents in turn, where the search for an order jumps about them).
   bool parentsFirst = true;
   for (AnimalNumber animal = 1; animal <= table.Count() && parentsFirst; ++animal)
     parentsFirst = table.parents.sire[animal] < animal && table.parents.dam[animal] < animal;
   if (parentsFirst) return true;
-  constexpr std::size_t MaxLoopsNamed = 100;
-  AncestryOrder sorted = OrderByAncestry(table.parents.sire, table.parents.dam, MaxLoopsNamed);
-  if (!sorted.loops.empty()) {
-    for (const auto& loop : sorted.loops) {
-      std::uint32_t firstLine = table.line[loop[0]];
-      for (AnimalNumber animal : loop) firstLine = std::min(firstLine, table.line[animal]);
-      findings.Add(Problem::Loop, firstLine, [&] { return DescribeLoop(table, loop); });
+  std::optional<std::vector<AnimalNumber>> found;
+  if (pool != nullptr) found = OrderByAncestryOnThreads(table.parents.sire, table.parents.dam, *pool);
+  if (!found) {
+    constexpr std::size_t MaxLoopsNamed = 100;
+    AncestryOrder sorted = OrderByAncestry(table.parents.sire, table.parents.dam, MaxLoopsNamed);
+    if (!sorted.loops.empty()) {
+      for (const auto& loop : sorted.loops) {
+        std::uint32_t firstLine = table.line[loop[0]];
+        for (AnimalNumber animal : loop) firstLine = std::min(firstLine, table.line[animal]);
+        findings.Add(Problem::Loop, firstLine, [&] { return DescribeLoop(table, loop); });
+      }
+      return false;
     }
-    return false;
+    found = std::move(sorted.order);
   }
-  const std::vector<AnimalNumber>& order = sorted.order;
+  const std::vector<AnimalNumber>& order = *found;
   bool alreadySorted = true;
   for (std::size_t i = 0; i < order.size() && alreadySorted; ++i) alreadySorted = order[i] == i + 1;
   if (alreadySorted) return true;
-  std::vector<AnimalNumber> position(order.size() + 1, 0);
-  for (std::size_t i = 0; i < order.size(); ++i) position[order[i]] = static_cast<AnimalNumber>(i + 1);
 
-  Permute(table.name, order);
+  Renumbering renumbering(order, pool);
+  FillLaterVector<AnimalNumber> position(order.size() + 1);
+  position[0] = UnknownParent;
+  renumbering.Run([&](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) position[order[i]] = static_cast<AnimalNumber>(i + 1);
+  });
+  renumbering.Permute(table.name);
   if (table.nameIndex) table.nameIndex->Renumber(position);
   table.builtIndex.reset();
-  Permute(table.line, order);
-  Permute(table.flags, order);
-  for (auto& column : table.kept) Permute(column, order);
-  for (auto* parent : {&table.parents.sire, &table.parents.dam}) {
-    Permute(*parent, order);
-    for (AnimalNumber& number : *parent) number = position[number];
-  }
-  for (AnimalNumber& animal : table.inputOrder) animal = position[animal];
+  renumbering.Permute(table.line);
+  renumbering.Permute(table.flags);
+  for (auto& column : table.kept) renumbering.Permute(column);
+  const auto renumbered = [&](AnimalNumber parent) { return position[parent]; };
+  renumbering.Permute(table.parents.sire, renumbered);
+  renumbering.Permute(table.parents.dam, renumbered);
+  Renumbering::InRanges(pool, table.inputOrder.size(), [&](std::size_t first, std::size_t end) {
+    for (std::size_t k = first; k < end; ++k) table.inputOrder[k] = position[table.inputOrder[k]];
+  });
   return true;
 }
 

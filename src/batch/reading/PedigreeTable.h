@@ -26,6 +26,7 @@
 #include "batch/NameIndex.h"
 #include "batch/SharedNameIndex.h"
 #include "batch/engine/SortedPedigree.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -96,7 +97,8 @@ struct PedigreeTable {
 
 // Renumbers the animals so that parents come before offspring, keeping the input order where
 // the parents allow it. Each loop found is added to `findings`; then the table is left as it
-// was and false is returned.
-bool SortByAncestry(PedigreeTable& table, Findings& findings);
+// was and false is returned. With a pool, the order is searched and the table renumbered on
+// its threads; the numbering is the same.
+bool SortByAncestry(PedigreeTable& table, Findings& findings, WorkerPool* pool = nullptr);
 
 }  // namespace inbreed::batch

@@ -89,7 +89,7 @@ void SharedNameIndex::Grow(WorkerPool* pool) {
   full_.store(false);
 }
 
-void SharedNameIndex::Renumber(const std::vector<AnimalNumber>& position) {
+void SharedNameIndex::Renumber(std::span<const AnimalNumber> position) {
   for (std::size_t slot = 0; slot <= mask_; ++slot)
     if (slots_[slot].number != 0) slots_[slot].number = position[slots_[slot].number];
 }

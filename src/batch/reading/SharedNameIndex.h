@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -73,7 +74,7 @@ class SharedNameIndex {
   // The number of `name`, or 0 when it has none.
   AnimalNumber NumberOf(std::string_view name) const;
   // Gives every numbered name the number `position[number]`, when the animals are renumbered.
-  void Renumber(const std::vector<AnimalNumber>& position);
+  void Renumber(std::span<const AnimalNumber> position);
 
  private:
   struct Slot {

@@ -260,6 +260,50 @@ TEST_F(BatchCommands, InbreedingLinesKeepInputOrderOnAnyNumberOfThreads) {
   }
 }
 
+// The many-sire pedigree with its lines shuffled, large enough for its order to be searched
+// on the threads: the same bytes on any number of threads, for the inbreeding and for the
+// numbering (the codes of `ainverse` are the animals in it), the same values as in
+// parents-first order, and with a loop added the same messages.
+TEST_F(BatchCommands, ShuffledLinesGiveTheSameBytesOnAnyNumberOfThreads) {
+  const std::string sortedCsv = ManySiresCsv();
+  std::istringstream text(sortedCsv);
+  std::string header, line;
+  std::getline(text, header);
+  std::vector<std::string> lines;
+  while (std::getline(text, line)) lines.push_back(line + "\n");
+  std::mt19937 random(25);
+  std::shuffle(lines.begin(), lines.end(), random);
+  std::string shuffledCsv = header + "\n";
+  for (const std::string& l : lines) shuffledCsv += l;
+  const std::string shuffled = Write("shuffled.csv", shuffledCsv);
+  const std::string looped = Write("looped.csv", shuffledCsv + "L1,L3,X5\nL2,L1,\nL3,L2,X7\nL4,L3,L1\n");
+
+  const CommandResult inbreeding = Run({"inbreeding", shuffled, "--threads", "1", "--digits", "17"});
+  ASSERT_EQ(inbreeding.status, 0) << inbreeding.err;
+  const CommandResult inverse = Run({"ainverse", shuffled, "--threads", "1", "-o", Path("ainv1.txt")});
+  ASSERT_EQ(inverse.status, 0) << inverse.err;
+  const CommandResult refused = Run({"inbreeding", looped, "--threads", "1"});
+  ASSERT_EQ(refused.status, 1);
+  ASSERT_NE(refused.err.find("is its own ancestor"), std::string::npos) << refused.err;
+  for (const char* threads : {"2", "7"}) {
+    const CommandResult again = Run({"inbreeding", shuffled, "--threads", threads, "--digits", "17"});
+    EXPECT_TRUE(again.out == inbreeding.out) << threads;  // 9,600 lines: no listing of the difference
+    EXPECT_EQ(again.err, inbreeding.err) << threads;
+    const std::string ainv = Path(std::string("ainv") + threads + ".txt");
+    EXPECT_EQ(Run({"ainverse", shuffled, "--threads", threads, "-o", ainv}).err, inverse.err);
+    EXPECT_TRUE(Read(ainv + ".codes") == Read(Path("ainv1.txt.codes"))) << threads;
+    EXPECT_TRUE(Read(ainv) == Read(Path("ainv1.txt"))) << threads;
+    const CommandResult loop = Run({"inbreeding", looped, "--threads", threads});
+    EXPECT_EQ(loop.status, 1);
+    EXPECT_EQ(loop.err, refused.err) << threads;
+  }
+  const auto inOrder =
+      InbreedingByAnimal(Run({"inbreeding", Write("sorted.csv", sortedCsv), "--digits", "17"}).out);
+  const auto fromShuffled = InbreedingByAnimal(inbreeding.out);
+  ASSERT_EQ(fromShuffled.size(), inOrder.size());
+  for (const auto& [animal, f] : inOrder) EXPECT_NEAR(fromShuffled.at(animal), f, 1e-12) << animal;
+}
+
 TEST_F(BatchCommands, MatrixIsWrittenOrRefusedWithItsSize) {
   const std::string pedigree = Write("trio.csv", "A,,\nB,,\nC,A,B\nD,C,B\n");
   CommandResult result = Run({"matrix", pedigree});
