@@ -26,5 +26,13 @@ struct alignas(sizeof(LaneValues)) LaneGroups {
 
 inline constexpr LaneValues ZeroLanes = {0.0, 0.0, 0.0, 0.0};
 inline constexpr LaneValues HalfLanes = {0.5, 0.5, 0.5, 0.5};
+template <int Groups>
+inline constexpr LaneGroups<Groups> ZeroGroups{};
+
+// Adds `value` to `to`, group by group.
+template <int Groups>
+inline void AddTo(LaneGroups<Groups>& to, const LaneGroups<Groups>& value) {
+  for (int g = 0; g < Groups; ++g) to.group[g] += value.group[g];
+}
 
 }  // namespace inbreed::batch

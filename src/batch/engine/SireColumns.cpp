@@ -233,17 +233,13 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   ancestors_.VisitDescending([&](AnimalNumber animal) {
     --r;
     Values& carried = ancestorValues[r];
+    Values passed;
+    for (int g = 0; g < Groups; ++g) passed.group[g] = carried.group[g] * HalfLanes;
     const ParentPair pair = pairs[animal];
+    if (pair.sire != UnknownParent) AddTo(ancestorValues[ancestors_.Rank(pair.sire)], passed);
+    if (pair.dam != UnknownParent) AddTo(ancestorValues[ancestors_.Rank(pair.dam)], passed);
     const double variance = MendelianVariance(parents_, parentInbreeding_, animal);
-    Values* toSire = pair.sire != UnknownParent ? &ancestorValues[ancestors_.Rank(pair.sire)] : nullptr;
-    Values* toDam = pair.dam != UnknownParent ? &ancestorValues[ancestors_.Rank(pair.dam)] : nullptr;
-    for (int g = 0; g < Groups; ++g) {
-      const LaneValues held = carried.group[g];
-      const LaneValues passed = held * HalfLanes;
-      if (toSire != nullptr) toSire->group[g] += passed;
-      if (toDam != nullptr) toDam->group[g] += passed;
-      carried.group[g] = held * variance;
-    }
+    for (int g = 0; g < Groups; ++g) carried.group[g] = carried.group[g] * variance;
     return true;
   });
   assert(r == 0);
@@ -267,15 +263,13 @@ void SireColumns::SparseForward(AnimalNumber oldest, const Columns<Groups>& colu
     std::size_t r = 0;
     needed_.VisitAscending([&](AnimalNumber animal) {
       const ParentPair pair = pairs[animal];
-      const Values* own = ancestors_.Contains(animal) ? &ancestorValues[ancestors_.Rank(animal)] : nullptr;
-      const Values* fromSire = pair.sire >= oldest ? &neededValues[place(r, pair.sire)] : nullptr;
-      const Values* fromDam = pair.dam >= oldest ? &neededValues[place(r, pair.dam)] : nullptr;
+      // Every term read, a missing one from the zeros: no branch inside the sums.
+      const Values& own = ancestors_.Contains(animal) ? ancestorValues[ancestors_.Rank(animal)] : ZeroGroups<Groups>;
+      const Values& fromSire = pair.sire >= oldest ? neededValues[place(r, pair.sire)] : ZeroGroups<Groups>;
+      const Values& fromDam = pair.dam >= oldest ? neededValues[place(r, pair.dam)] : ZeroGroups<Groups>;
       Values& value = neededValues[self(r)];
       for (int g = 0; g < Groups; ++g)
-        value.group[g] = (own != nullptr ? own->group[g] : ZeroLanes) +
-                         ((fromSire != nullptr ? fromSire->group[g] : ZeroLanes) +
-                          (fromDam != nullptr ? fromDam->group[g] : ZeroLanes)) *
-                             HalfLanes;
+        value.group[g] = own.group[g] + (fromSire.group[g] + fromDam.group[g]) * HalfLanes;
       known(animal, value);
       ++r;
     });
@@ -337,7 +331,7 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
   auto add = [&](AnimalNumber animal, const Values& value) {
     Values& to = values[animal];
     if (touched[animal] == pass) {
-      for (int g = 0; g < Groups; ++g) to.group[g] += value.group[g];
+      AddTo(to, value);
     } else {
       to = value;
       touched[animal] = pass;
@@ -364,14 +358,11 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
   }
   for (AnimalNumber animal = oldest; animal <= youngestMate; ++animal) {
     const ParentPair pair = pairs[animal];
-    const bool own = animal <= youngest && touched[animal] == pass;
     Values& value = values[animal];
-    const Values* fromSire = pair.sire >= oldest ? &values[pair.sire] : nullptr;
-    const Values* fromDam = pair.dam >= oldest ? &values[pair.dam] : nullptr;
-    for (int g = 0; g < Groups; ++g)
-      value.group[g] = (own ? value.group[g] : ZeroLanes) + ((fromSire != nullptr ? fromSire->group[g] : ZeroLanes) +
-                                                             (fromDam != nullptr ? fromDam->group[g] : ZeroLanes)) *
-                                                                HalfLanes;
+    const Values& own = animal <= youngest && touched[animal] == pass ? value : ZeroGroups<Groups>;
+    const Values& fromSire = pair.sire >= oldest ? values[pair.sire] : ZeroGroups<Groups>;
+    const Values& fromDam = pair.dam >= oldest ? values[pair.dam] : ZeroGroups<Groups>;
+    for (int g = 0; g < Groups; ++g) value.group[g] = own.group[g] + (fromSire.group[g] + fromDam.group[g]) * HalfLanes;
   }
   for (std::size_t k = first; k < end; ++k)
     for (const Offspring& child : plan.OffspringOf(k))
