@@ -26,6 +26,13 @@ constexpr std::size_t SmallestDenseRange = 1 << 15;
 // time before the next is tried whole.
 constexpr std::size_t WideSparseBytes = std::size_t{4} << 20;
 constexpr std::size_t WidePause = 8;
+// Beyond this many parents the parents' own arrays (16 bytes a parent, read at random by every
+// batch) no longer stay in the caches beside a wide batch's values: at 10^6 animals (some
+// 430,000 parents) a sparse batch of 16 sires missed a core's second-level cache 13 % more often
+// than four batches of four, for no fewer instructions. There a sparse wide batch goes four
+// sires at a time, and the next this many wide batches too; dense ones stay wide.
+constexpr AnimalNumber WideSparseParents = AnimalNumber{1} << 18;
+constexpr std::size_t LargePedigreePause = 64;
 }  // namespace
 
 // The passes are built for any x86-64, for one with a popcount instruction (a rank in one
@@ -90,6 +97,10 @@ void SireColumns::Passes(const SirePlan& plan, std::size_t first, std::size_t en
     return InFours(plan, first, end, inbreeding, mode);
   }
   if (mode == ColumnMode::Dense || !WalkAncestors(plan, first, end, mode)) return Dense(plan, first, end, inbreeding);
+  if (end - first > SiresPerBatch && parents_.Count() > WideSparseParents) {
+    widePause_ = LargePedigreePause;
+    return InFours(plan, first, end, inbreeding, mode);
+  }
   if (Sparse(plan, first, end, inbreeding)) return;
   // These sires share too little of their ancestry for their values to fit in the caches or in
   // this thread's share of the room together: the next few wide batches, much like this one, go
