@@ -265,6 +265,11 @@ if ! $quick; then
   inbreeding_cells 10000000 1000000 1
   peer_at 10000000 1000000
 fi
+# The 10^6 5 % cell on one thread once more at the end, whatever the budget: on this virtual
+# machine the same binary has taken twice as long at one moment as at another, and a drift
+# during the grid shows here rather than as a change of the program.
+control="inbreeding|cohorts5|$million|1"
+seconds_of "$control" > /dev/null && cell "control|cohorts5|$million|1" cohorts5 "$million" 1 inbreeding
 took=$((SECONDS - started))
 
 # --- The tables.
@@ -345,6 +350,10 @@ pair() {  # array name, key of the 1-thread cell, key of the 15-thread cell
     echo "| ainverse | ${name[dairy]} | 10^7 | not run | $(show "$all") | – / ${peak[$all]:-–} | – / ${load[$all]:-–} |"
   fi
   echo
+  if [ -n "${time[control|cohorts5|$million|1]:-}" ]; then
+    echo "The 10^6 ${name[cohorts5]} cell on one thread timed again at the end: $(show "control|cohorts5|$million|1") (load ${load[control|cohorts5|$million|1]:-–}), against $(show "$control") (load ${load[$control]:-–}) in the table."
+    echo
+  fi
   if [ ${#left_out[@]} -eq 0 ]; then
     echo "Nothing was left out."
   else
