@@ -87,6 +87,9 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   // sires' rounds finish.
   std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
   for (AnimalNumber p = 1; p <= parents.Count(); ++p) parentInbreeding[p] = inbreeding[parents.animalOf[p]];
+  // Their Mendelian variances, each taken once before the first round that reads it, so that
+  // a column's backward step reads one value of each ancestor rather than its parents' inbreeding.
+  std::vector<double> parentVariance(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
 
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
@@ -101,8 +104,8 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
-      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, ColumnRoom{room, threadShare},
-                                                      ColumnRoom{largeRoom, largeShare});
+      columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, parentVariance,
+                                                      ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare});
     return *columns[thread];
   };
   std::unique_ptr<PairRecursion> pairs;
@@ -128,6 +131,8 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   for (std::size_t round = 0; round < plan.Rounds(); ++round) {
     firstBatch = plan.roundStart[round];
     endBatch = plan.roundStart[round + 1];
+    for (const AnimalNumber p : plan.VarianceReadyBefore(round))
+      parentVariance[p] = MendelianVariance(parents, parentInbreeding, p);
     const bool byPairs = settings.method == InbreedingMethod::Pairs ||
                          (settings.method == InbreedingMethod::Chosen && endBatch - firstBatch == 1);
     if (!byPairs) {

@@ -19,20 +19,18 @@ namespace {
 // parents than the smallest stay sparse.
 constexpr std::size_t DenseAncestorShare = 3;
 constexpr std::size_t SmallestDenseRange = 1 << 15;
-// A wide sparse batch pays where its values stay in the caches: up to about this size it
-// took half the time of four batches of four sires (at 10^5 animals); at 10^6, where batches
-// of 4 to 30 MB are common, it did not pay on a machine shared with other work. Wide batches that turn out larger
-// (or larger than their share of the room) are followed by this many taken four sires at a
-// time before the next is tried whole.
-constexpr std::size_t WideSparseBytes = std::size_t{4} << 20;
+// A wide sparse batch walks the sires' shared ancestors and the mates' once for 16 columns.
+// Where its values stay in the caches it takes half the time of four batches of four sires
+// (at 10^5 animals); at 10^6, where batches of 4 to 30 MB are common and stay out of the
+// caches, deep pedigrees still gain (a third less time with 50 cohorts, against builds run
+// side by side: the union of 16 sires' ancestry is less than half the sum of four batches')
+// and shallower ones come out even or gain. (A wide batch misses a core's second-level cache
+// more often than four narrow ones at 10^6, about 11 % in a simulated cache, but it walks far
+// fewer animals: held at four sires at 10^6, the 5 %, 20 % and 50-cohort shapes each took 10 to
+// 45 % longer.) Wide batches that turn out larger than this (or than their share of the room)
+// are followed by this many taken four sires at a time before the next is tried whole.
+constexpr std::size_t WideSparseBytes = std::size_t{32} << 20;
 constexpr std::size_t WidePause = 8;
-// Beyond this many parents the parents' own arrays (16 bytes a parent, read at random by every
-// batch) no longer stay in the caches beside a wide batch's values: at 10^6 animals (some
-// 430,000 parents) a sparse batch of 16 sires missed a core's second-level cache 13 % more often
-// than four batches of four, for no fewer instructions. There a sparse wide batch goes four
-// sires at a time, and the next this many wide batches too; dense ones stay wide.
-constexpr AnimalNumber WideSparseParents = AnimalNumber{1} << 18;
-constexpr std::size_t LargePedigreePause = 64;
 }  // namespace
 
 // The passes are built for any x86-64, for one with a popcount instruction (a rank in one
@@ -74,10 +72,11 @@ struct SireColumnPasses {
   }
 };
 
-SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, ColumnRoom ordinary,
-                         ColumnRoom large)
+SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
+                         const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
+      parentVariance_(parentVariance),
       ordinary_(ordinary),
       large_(large),
       ancestors_(parents.Count() + 1),
@@ -97,10 +96,6 @@ void SireColumns::Passes(const SirePlan& plan, std::size_t first, std::size_t en
     return InFours(plan, first, end, inbreeding, mode);
   }
   if (mode == ColumnMode::Dense || !WalkAncestors(plan, first, end, mode)) return Dense(plan, first, end, inbreeding);
-  if (end - first > SiresPerBatch && parents_.Count() > WideSparseParents) {
-    widePause_ = LargePedigreePause;
-    return InFours(plan, first, end, inbreeding, mode);
-  }
   if (Sparse(plan, first, end, inbreeding)) return;
   // These sires share too little of their ancestry for their values to fit in the caches or in
   // this thread's share of the room together: the next few wide batches, much like this one, go
@@ -249,7 +244,7 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
     const ParentPair pair = pairs[animal];
     if (pair.sire != UnknownParent) AddTo(ancestorValues[ancestors_.Rank(pair.sire)], passed);
     if (pair.dam != UnknownParent) AddTo(ancestorValues[ancestors_.Rank(pair.dam)], passed);
-    const double variance = MendelianVariance(parents_, parentInbreeding_, animal);
+    const double variance = parentVariance_[animal];
     for (int g = 0; g < Groups; ++g) carried.group[g] = carried.group[g] * variance;
     return true;
   });
@@ -363,7 +358,7 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
     const ParentPair pair = pairs[animal];
     if (pair.sire != UnknownParent) add(pair.sire, passed);
     if (pair.dam != UnknownParent) add(pair.dam, passed);
-    const double variance = MendelianVariance(parents_, parentInbreeding_, animal);
+    const double variance = parentVariance_[animal];
     for (int g = 0; g < Groups; ++g) carried.group[g] = carried.group[g] * variance;
     oldest = animal;
   }

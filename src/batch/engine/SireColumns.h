@@ -39,18 +39,22 @@ struct ColumnRoom {
 // a working room that all threads share.
 //
 // Thread safety: the objects of the threads of one round share `inbreeding`, the parent
-// inbreeding and the working rooms. A batch writes the inbreeding of its sires' offspring
-// only (each offspring has one sire, so no entry is written by two batches) and reads only
-// the inbreeding of their ancestors, which earlier rounds wrote; the pool's round boundary
-// orders those writes before the reads. A working room hands out blocks under its own lock.
+// inbreeding, the parents' Mendelian variances (read only; those of a round's ancestors are
+// set before the round starts) and the working rooms. A batch writes the inbreeding of its
+// sires' offspring only (each offspring has one sire, so no entry is written by two batches)
+// and reads only the inbreeding of their ancestors, which earlier rounds wrote; the pool's
+// round boundary orders those writes before the reads. A working room hands out blocks under
+// its own lock.
 class SireColumns {
  public:
-  // The references must outlive this object. Dense blocks are taken from the `large` room,
-  // sparse ones from the `ordinary` room, or from the large one where they exceed this
-  // thread's share of the ordinary room once dense passes have run; where the large room's
-  // memory cannot be had, everything from the ordinary one. Both may be the same room.
-  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding, ColumnRoom ordinary,
-              ColumnRoom large);
+  // The references must outlive this object. `parentVariance`: the Mendelian variance of each
+  // parent, by parent number, for every ancestor of the sires a run is given. Dense blocks are
+  // taken from the `large` room, sparse ones from the `ordinary` room, or from the large one
+  // where they exceed this thread's share of the ordinary room once dense passes have run;
+  // where the large room's memory cannot be had, everything from the ordinary one. Both may be
+  // the same room.
+  SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
+              const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large);
 
   // Computes the inbreeding of the offspring of plan.sire[first..end) (at most WidestBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
@@ -101,6 +105,7 @@ class SireColumns {
 
   const ParentPedigree& parents_;
   std::vector<double>& parentInbreeding_;
+  const std::vector<double>& parentVariance_;
   const ColumnRoom ordinary_, large_;
   std::size_t home_ = 0, largeHome_ = 0;  // where this thread's last block lay in each room
   RankedSet ancestors_, needed_;
