@@ -23,7 +23,7 @@ class AnimalRanges {
   // Ranges a pass takes on `pool`: a few per thread, so that a thread the machine runs late
   // leaves its share to the others, and none shorter than a stretch of memory pages.
   static AnimalRanges For(AnimalNumber count, const WorkerPool& pool) {
-    constexpr std::size_t RangesPerThread = 4, ShortestRange = std::size_t{1} << 14;
+    constexpr std::size_t RangesPerThread = 4, ShortestRange = std::size_t{1} << 12;
     return {count, pool.Threads() == 1 ? 1 : std::min<std::size_t>(RangesPerThread * pool.Threads(), count / ShortestRange)};
   }
 

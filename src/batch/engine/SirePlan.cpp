@@ -21,10 +21,35 @@ SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents
   auto roundOf = [&](AnimalNumber sire) {
     return 1 + std::max(settled[parents.parents[sire].sire], settled[parents.parents[sire].dam]);
   };
-  for (AnimalNumber p = 1; p <= parentCount; ++p) {
+  auto settle = [&](AnimalNumber p) {
     const ParentPair pair = parents.parents[p];
     settled[p] = std::max({settled[pair.sire], settled[pair.dam],
                            parents.BothParentsKnown(p) ? roundOf(pair.sire) : std::uint32_t{0}});
+  };
+  // A parent's settled round rests on older parents only. On several threads the parents are
+  // taken block by block: those whose own parents are older than the block are settled on
+  // every thread at once, then those with a parent in the block, in order, on this thread.
+  const AnimalRanges blocks = AnimalRanges::For(parentCount, pool);
+  if (blocks.Count() == 1) {
+    for (AnimalNumber p = 1; p <= parentCount; ++p) settle(p);
+  } else {
+    std::vector<std::vector<AnimalNumber>> waiting(pool.Threads());
+    for (std::size_t block = 0; block < blocks.Count(); ++block) {
+      const AnimalNumber first = blocks.First(block);
+      const AnimalRanges parts(blocks.End(block) - first, pool.Threads());  // 1.. within the block
+      parts.Run(pool, [&](std::size_t part, AnimalNumber from, AnimalNumber to) {
+        waiting[part].clear();
+        for (AnimalNumber p = first + from - 1; p < first + to - 1; ++p) {
+          const ParentPair pair = parents.parents[p];
+          if (pair.sire >= first || pair.dam >= first)
+            waiting[part].push_back(p);
+          else
+            settle(p);
+        }
+      });
+      for (std::size_t part = 0; part < parts.Count(); ++part)
+        for (const AnimalNumber p : waiting[part]) settle(p);
+    }
   }
 
   // The sires (parents with an offspring whose parents are both known), numbered 1..S in

@@ -20,7 +20,9 @@
 #include "batch/engine/AncestryOrder.h"
 #include "batch/engine/Inbreeding.h"
 #include "batch/engine/LiveRelationships.h"
+#include "batch/engine/ParentPedigree.h"
 #include "batch/engine/RelationshipColumns.h"
+#include "batch/engine/SirePlan.h"
 #include "batch/engine/WorkerPool.h"
 #include "batch/engine/WorkingRoom.h"
 
@@ -403,10 +405,16 @@ TEST(BatchEngine, TheWindowIsChosenForSmallPopulationsOverManyGenerations) {
   EXPECT_FALSE(ChooseLiveParents(chain, InbreedingMethod::Pairs, *inbreed::testing::PoolOf(1)));
 }
 
+template <typename Table>
+bool SameBytes(const Table& a, const Table& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(a[0])) == 0;
+}
+
 // Pedigrees long enough that the passes before the rounds (the window's choice, the parents'
 // numbers, the sires' plan) cut them into ranges on several threads: a few heavily used sires
 // that every range meets, many sires with a few offspring each, and a small population whose
-// parents' last offspring fall in other ranges than their first. The same bits as one range.
+// parents' last offspring fall in other ranges than their first. The same numbers and plan,
+// and the same bits, as one range.
 TEST(BatchEngine, PassesCutIntoRangesGiveTheSameBitsAsOne) {
   std::vector<double> closedKnown;
   const SortedPedigree closed = ClosedPopulation(31, 200, 200, closedKnown);
@@ -418,11 +426,22 @@ TEST(BatchEngine, PassesCutIntoRangesGiveTheSameBitsAsOne) {
     ASSERT_EQ(known.size(), pedigree.Count() + 1);
     const std::vector<double> one = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(1)});
     EXPECT_GT(*std::max_element(one.begin(), one.end()), 0.0);
+    const ParentPedigree parents = NumberParents(pedigree, *inbreed::testing::PoolOf(1));
+    const SirePlan plan = PlanSires(pedigree, parents, *inbreed::testing::PoolOf(1));
+    EXPECT_GT(plan.Rounds(), 2u);
     for (const unsigned threads : {2u, 7u}) {
+      const ParentPedigree numbered = NumberParents(pedigree, *inbreed::testing::PoolOf(threads));
+      EXPECT_TRUE(SameBytes(numbered.numberOf, parents.numberOf) && SameBytes(numbered.animalOf, parents.animalOf) &&
+                  SameBytes(numbered.parents, parents.parents))
+          << threads << " threads";
+      const SirePlan planned = PlanSires(pedigree, numbered, *inbreed::testing::PoolOf(threads));
+      EXPECT_TRUE(SameBytes(planned.sire, plan.sire) && SameBytes(planned.offspringStart, plan.offspringStart) &&
+                  SameBytes(planned.offspring, plan.offspring) && SameBytes(planned.batchStart, plan.batchStart) &&
+                  SameBytes(planned.roundStart, plan.roundStart))
+          << threads << " threads";
       const std::vector<double> many = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(threads)});
       ASSERT_EQ(many.size(), one.size());
-      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0)
-          << pedigree.Count() << " animals, " << threads << " threads";
+      EXPECT_TRUE(SameBytes(many, one)) << pedigree.Count() << " animals, " << threads << " threads";
     }
   }
 }
