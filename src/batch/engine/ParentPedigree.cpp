@@ -3,7 +3,6 @@
 // thread would give.
 #include "batch/engine/ParentPedigree.h"
 
-#include <atomic>
 #include <cassert>
 
 #include "batch/engine/AnimalRanges.h"

@@ -6,7 +6,6 @@
 #include "batch/engine/SirePlan.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <utility>
 
