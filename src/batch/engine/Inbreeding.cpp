@@ -35,6 +35,12 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // thread on wide pedigrees, where a batch needs a small share of the parents; where batches
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
+// The room also stays within this much per animal of the pedigree: beside the pedigree's
+// table, the inbreeding, the parents' arrays and the plan (about 85 bytes an animal), that
+// keeps a calculation within 130 bytes an animal beyond the input where most animals are
+// parents (every male a sire). There the batches of four sires that many threads run are
+// small enough that they seldom wait for room.
+constexpr std::size_t RoomBytesPerAnimal = 40;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 // Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
 // every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
@@ -81,8 +87,10 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     ComputeByLiveParents(pedigree, *live, inbreeding, settings);
     return inbreeding;
   }
-  const ParentPedigree parents = NumberParents(pedigree, pool);
+  ParentPedigree parents = NumberParents(pedigree, pool);
   const SirePlan plan = PlanSires(pedigree, parents, pool);
+  // The plan holds every parent number the rounds read: the animals' own numbers go.
+  std::vector<AnimalNumber>().swap(parents.numberOf);
   // The inbreeding of the parents by parent number: given ones now, computed ones as their
   // sires' rounds finish.
   std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
@@ -93,7 +101,8 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
 
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
-                       : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
+                       : std::max(SmallestRoom, std::min(RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1),
+                                                         RoomBytesPerAnimal * (static_cast<std::size_t>(pedigree.Count()) + 1))));
   WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
                                                : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() *
                                                                                (static_cast<std::size_t>(parents.Count()) + 1)));
