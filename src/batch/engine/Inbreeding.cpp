@@ -13,6 +13,10 @@
 #include <memory>
 #include <optional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "batch/engine/LiveRelationships.h"
 #include "batch/engine/AncestorPedigree.h"
 #include "batch/engine/PairRecursion.h"
@@ -36,11 +40,11 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
 // The room also stays within this much per animal of the pedigree: beside the pedigree's
-// table, the inbreeding, the parents' arrays and the plan (about 85 bytes an animal), that
+// table, the inbreeding, the parents' arrays and the plan (about 90 bytes an animal), that
 // keeps a calculation within 130 bytes an animal beyond the input where most animals are
 // parents (every male a sire). There the batches of four sires that many threads run are
 // small enough that they seldom wait for room.
-constexpr std::size_t RoomBytesPerAnimal = 40;
+constexpr std::size_t RoomBytesPerAnimal = 32;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 // Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
 // every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
@@ -137,6 +141,11 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
                           mode);
   };
 
+#if defined(__GLIBC__)
+  // The planning's temporary arrays leave pages free amid the heap, which the allocator keeps;
+  // handed back before the rounds take their room, they are not counted twice at the peak.
+  malloc_trim(0);
+#endif
   for (std::size_t round = 0; round < plan.Rounds(); ++round) {
     firstBatch = plan.roundStart[round];
     endBatch = plan.roundStart[round + 1];
