@@ -50,6 +50,7 @@ struct ColumnGroup {
 std::optional<InbreedingAndPairs> PairsByLiveParents(const SortedPedigree& pedigree, const std::vector<double>& known,
                                                      std::span<const AnimalPair> pairs,
                                                      const InbreedingSettings& settings) {
+  if (pairs.empty()) return std::nullopt;
   std::vector<AnimalNumber> animals;
   animals.reserve(2 * pairs.size());
   for (const AnimalPair& pair : pairs) animals.insert(animals.end(), {pair.animal, pair.other});

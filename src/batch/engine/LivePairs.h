@@ -20,9 +20,9 @@ struct InbreedingAndPairs {
 };
 
 // Both, when the window is the method (chosen by settings.method) for the pairs' animals and
-// their ancestors; none otherwise, having computed nothing. The values agree with those of
-// PairRelationships to rounding and are the same, bit for bit, for every number of threads.
-// When settings.stop ends the pass early, the values are of no use.
+// their ancestors; none otherwise, or for no pairs, having computed nothing. The values agree
+// with those of PairRelationships to rounding and are the same, bit for bit, for every number
+// of threads. When settings.stop ends the pass early, the values are of no use.
 std::optional<InbreedingAndPairs> PairsByLiveParents(const SortedPedigree& pedigree, const std::vector<double>& known,
                                                      std::span<const AnimalPair> pairs,
                                                      const InbreedingSettings& settings = {});

@@ -95,6 +95,10 @@ std::vector<AnimalPair> PairsOf(std::mt19937& random, const SortedPedigree& pedi
   return pairs;
 }
 
+InbreedingSettings Window(unsigned threads) {
+  return {.pool = inbreed::testing::PoolOf(threads), .method = InbreedingMethod::Window};
+}
+
 TEST(LivePairs, CarriedForwardEqualTheTabularMatrixTheSameOnAnyNumberOfThreads) {
   std::mt19937 random(23);
   struct Case {
@@ -110,8 +114,8 @@ TEST(LivePairs, CarriedForwardEqualTheTabularMatrixTheSameOnAnyNumberOfThreads) 
     const std::vector<AnimalPair> pairs = PairsOf(random, c.pedigree.pedigree);
     const std::vector<std::vector<double>> a = Tabular(c.pedigree);
     const std::optional<InbreedingAndPairs> one =
-        PairsByLiveParents(c.pedigree.pedigree, c.pedigree.known, pairs, {.pool = inbreed::testing::PoolOf(1)});
-    ASSERT_TRUE(one.has_value());  // the window is the method for these shapes
+        PairsByLiveParents(c.pedigree.pedigree, c.pedigree.known, pairs, Window(1));
+    ASSERT_TRUE(one.has_value());
     ASSERT_EQ(one->additive.size(), pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
       const AnimalPair& pair = pairs[i];
@@ -120,7 +124,7 @@ TEST(LivePairs, CarriedForwardEqualTheTabularMatrixTheSameOnAnyNumberOfThreads) 
     }
     for (const unsigned threads : {2u, 7u}) {
       const std::optional<InbreedingAndPairs> many =
-          PairsByLiveParents(c.pedigree.pedigree, c.pedigree.known, pairs, {.pool = inbreed::testing::PoolOf(threads)});
+          PairsByLiveParents(c.pedigree.pedigree, c.pedigree.known, pairs, Window(threads));
       ASSERT_TRUE(many.has_value());
       EXPECT_EQ(std::memcmp(many->additive.data(), one->additive.data(), pairs.size() * sizeof(double)), 0)
           << threads << " threads";
@@ -139,7 +143,7 @@ TEST(LivePairs, CoverThePairsAncestorsOnlyAndStandAsideForOtherMethods) {
   // Two animals of the tenth generation: their generations' later animals are no ancestors.
   const std::vector<AnimalPair> pairs = {{9 * 30 + 3, 9 * 30 + 8}};
   const std::optional<InbreedingAndPairs> both =
-      PairsByLiveParents(c.pedigree, c.known, pairs, {.method = InbreedingMethod::Window});
+      PairsByLiveParents(c.pedigree, c.known, pairs, Window(1));
   ASSERT_TRUE(both.has_value());
   ASSERT_EQ(both->inbreeding.size(), n + 1);
   EXPECT_NEAR(both->additive[0], a[pairs[0].animal][pairs[0].other], 1e-12);
