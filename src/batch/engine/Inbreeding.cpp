@@ -39,12 +39,13 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // thread on wide pedigrees, where a batch needs a small share of the parents; where batches
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
-// The room also stays within this much per animal of the pedigree: beside the pedigree's
-// table, the inbreeding, the parents' arrays and the plan (about 90 bytes an animal), that
-// keeps a calculation within 130 bytes an animal beyond the input where most animals are
-// parents (every male a sire). There the batches of four sires that many threads run are
-// small enough that they seldom wait for room.
-constexpr std::size_t RoomBytesPerAnimal = 32;
+// The room also keeps the whole calculation within about 130 bytes an animal beyond the input:
+// the pedigree's table, the inbreeding and the plan take about 70 bytes an animal and the
+// parents' arrays (their numbers and pairs, inbreeding and variances) about 28 bytes a parent,
+// so the room takes at most 56 bytes an animal less 28 a parent: 32 bytes an animal where most
+// animals are parents (every male a sire), whose batches of four sires seldom wait for it.
+constexpr std::size_t RoomBytesPerAnimal = 56;
+constexpr std::size_t ParentBytesBesideRoom = 28;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 // Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
 // every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
@@ -107,13 +108,15 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   // a column's backward step reads one value of each ancestor rather than its parents' inbreeding.
   std::vector<double> parentVariance(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
 
+  const std::size_t animalEntries = static_cast<std::size_t>(pedigree.Count()) + 1,
+                    parentEntries = static_cast<std::size_t>(parents.Count()) + 1;
+  assert(parentEntries <= animalEntries);
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
-                       : std::max(SmallestRoom, std::min(RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1),
-                                                         RoomBytesPerAnimal * (static_cast<std::size_t>(pedigree.Count()) + 1))));
+                       : std::max(SmallestRoom, std::min(RoomBytesPerParent * parentEntries,
+                                                         RoomBytesPerAnimal * animalEntries - ParentBytesBesideRoom * parentEntries)));
   WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
-                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() *
-                                                                               (static_cast<std::size_t>(parents.Count()) + 1)));
+                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() * parentEntries));
   // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();
