@@ -43,19 +43,32 @@ std::string ListedBeforeParent(const PedigreeTable& table, AnimalNumber parent, 
 }
 
 struct LinesOnThreads::PieceWork {
-  explicit PieceWork(std::size_t keptPerProblem) : findings(keptPerProblem) {}
+  // Ready for another piece; the room of the vectors stays, for the next wave.
+  void Reset(std::size_t keptPerProblem) {
+    first.clear();
+    numbers.clear();
+    newNames = 0;
+    findings = Findings(keptPerProblem);
+  }
   std::size_t firstPosition = 0;              // of the piece's first line's animal in the wave
   std::vector<std::uint8_t> first;            // per line: bit f when field f is its name's first appearance
   std::vector<std::array<AnimalNumber, 3>> numbers;  // per line: animal, sire, dam (0 unknown)
   std::size_t newNames = 0;
   AnimalNumber firstNumber = 0;               // given to the piece's first new name
   std::size_t firstOrder = 0;                 // in inputOrder of its first line
-  Findings findings;                          // of its lines
+  Findings findings{0};                       // of its lines
 };
+
+LinesOnThreads::LinesOnThreads(PedigreeTable& table, SharedNameIndex& index, WorkerPool& pool)
+    : table_(table), index_(index), pool_(pool) {}
+
+LinesOnThreads::~LinesOnThreads() = default;
 
 bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std::size_t end, Findings& findings) {
   const std::size_t count = end - first;
-  std::vector<PieceWork> work(count, PieceWork(findings.KeptPerProblem()));
+  std::vector<PieceWork>& work = work_;
+  if (work.size() < count) work.resize(count);
+  for (std::size_t k = 0; k < count; ++k) work[k].Reset(findings.KeptPerProblem());
   std::size_t positions = 0;
   for (std::size_t k = 0; k < count; ++k) {
     work[k].firstPosition = positions;
@@ -87,11 +100,12 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
     }
   });
   if (refused.load()) {
-    Undo(pieces, first, work, waveStart);
+    Undo(pieces, first, count, waveStart);
     return false;
   }
 
-  // The first appearances of each piece.
+  // The first appearances of each piece. A line of an animal that has one before (in an
+  // earlier wave, or first named as one in this) is a duplicate: the wave is refused.
   run([&](const std::vector<LineSlots>& lines, PieceWork& piece) {
     piece.first.assign(lines.size(), 0);
     for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -100,12 +114,20 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
         const std::uint32_t slot = lines[i].slot[f];
         if (slot == SharedNameIndex::NoSlot) continue;
         const auto position = static_cast<AnimalNumber>(FirstPosition | (piece.firstPosition + 3 * i + f));
-        if (SlotNumber(index_, slot).load(std::memory_order_relaxed) != position) continue;
-        piece.first[i] |= static_cast<std::uint8_t>(1U << f);
-        ++piece.newNames;
+        const AnimalNumber held = SlotNumber(index_, slot).load(std::memory_order_relaxed);
+        if (held == position) {
+          piece.first[i] |= static_cast<std::uint8_t>(1U << f);
+          ++piece.newNames;
+        } else if (f == 0 && ((held & FirstPosition) != 0 ? (held & ~FirstPosition) % 3 == 0 : table_.HasOwnLine(held))) {
+          refuse();  // the animal's line comes again
+        }
       }
     }
   });
+  if (refused.load()) {
+    Undo(pieces, first, count, waveStart);
+    return false;
+  }
   AnimalNumber next = waveStart;
   std::size_t order = table_.inputOrder.size();
   for (std::size_t k = 0; k < count; ++k) {
@@ -138,37 +160,53 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
   });
 
   // Every line's numbers; a parent first named on a line notes its offspring. An animal with
-  // a line before, or with two in the wave, and a parent used in both roles for the first
-  // time make messages: the wave is refused.
+  // two lines in the wave and a parent used in both roles for the first time make messages:
+  // the wave is refused.
   run([&](const std::vector<LineSlots>& lines, PieceWork& piece) {
     piece.numbers.resize(lines.size());
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      FetchSlots(index_, lines, i + FetchAhead);
-      auto& numbers = piece.numbers[i];
-      for (std::size_t f = 0; f < 3; ++f) {
-        const std::uint32_t slot = lines[i].slot[f];
-        numbers[f] = slot == SharedNameIndex::NoSlot ? 0 : SlotNumber(index_, slot).load(std::memory_order_relaxed);
-        assert((numbers[f] & FirstPosition) == 0);
-      }
+    constexpr std::size_t CheckLag = 8;  // lines whose parents' flags and marks are fetched before the check
+    auto check = [&](std::size_t i) {
+      const auto& numbers = piece.numbers[i];
+      // An animal first named as a parent may have one line of its own in the wave.
       const AnimalNumber animal = numbers[0];
-      const std::uint8_t marked = std::atomic_ref(marks_[animal]).fetch_or(PedigreeTable::HasLine, std::memory_order_relaxed);
-      if ((marked & PedigreeTable::HasLine) != 0 || (animal < waveStart && table_.HasOwnLine(animal))) refuse();
+      if ((piece.first[i] & 1U) == 0 &&
+          (std::atomic_ref(marks_[animal]).fetch_or(PedigreeTable::HasLine, std::memory_order_relaxed) &
+           PedigreeTable::HasLine) != 0)
+        refuse();
       for (std::size_t f = 1; f < 3; ++f) {
         const AnimalNumber parent = numbers[f];
         if (parent == UnknownParent) continue;
         if ((piece.first[i] & (1U << f)) != 0) table_.parents.sire[parent] = animal;
-        // Of two threads that mark one parent in both roles, the later sees the other's role.
+        // A role the parent had before needs no mark: a use in the other role sees it. Of two
+        // threads that mark one parent in both roles, the later sees the other's mark.
         const std::uint8_t role = RoleOf[f], other = RoleOf[3 - f];
+        const std::uint8_t before = parent < waveStart ? table_.flags[parent] & Roles : 0;
+        if ((before & role) != 0) continue;
         auto mark = std::atomic_ref(marks_[parent]);
         std::uint8_t seen = mark.load(std::memory_order_relaxed);
         if ((seen & role) == 0) seen = mark.fetch_or(role, std::memory_order_relaxed);
-        const std::uint8_t before = parent < waveStart ? table_.flags[parent] & Roles : 0;
-        if (((seen | before) & other) != 0 && before != Roles) refuse();
+        if (((seen | before) & other) != 0) refuse();
       }
+    };
+    for (std::size_t i = 0; i < lines.size() + CheckLag; ++i) {
+      if (i < lines.size()) {
+        FetchSlots(index_, lines, i + FetchAhead);
+        auto& numbers = piece.numbers[i];
+        for (std::size_t f = 0; f < 3; ++f) {
+          const std::uint32_t slot = lines[i].slot[f];
+          numbers[f] = slot == SharedNameIndex::NoSlot ? 0 : SlotNumber(index_, slot).load(std::memory_order_relaxed);
+          assert((numbers[f] & FirstPosition) == 0);
+          if (f > 0) {
+            __builtin_prefetch(table_.flags.data() + numbers[f]);
+            __builtin_prefetch(marks_.data() + numbers[f]);
+          }
+        }
+      }
+      if (i >= CheckLag) check(i - CheckLag);
     }
   });
   if (refused.load()) {
-    Undo(pieces, first, work, waveStart);
+    Undo(pieces, first, count, waveStart);
     return false;
   }
 
@@ -218,10 +256,10 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
 }
 
 // Leaves the index, the marks and the table as they were before the wave.
-void LinesOnThreads::Undo(const std::vector<TextPiece>& pieces, std::size_t first, const std::vector<PieceWork>& work,
+void LinesOnThreads::Undo(const std::vector<TextPiece>& pieces, std::size_t first, std::size_t count,
                           AnimalNumber waveStart) {
-  pool_.Run(0, work.size(), [&](std::size_t k, unsigned) {
-    for (const auto& numbers : work[k].numbers)
+  pool_.Run(0, count, [&](std::size_t k, unsigned) {
+    for (const auto& numbers : work_[k].numbers)
       for (const AnimalNumber number : numbers)
         if (number != UnknownParent) std::atomic_ref(marks_[number]).store(0, std::memory_order_relaxed);
     for (const LineSlots& line : pieces[first + k].lines)

@@ -35,7 +35,8 @@ std::string ListedBeforeParent(const PedigreeTable& table, AnimalNumber parent, 
 
 class LinesOnThreads {
  public:
-  LinesOnThreads(PedigreeTable& table, SharedNameIndex& index, WorkerPool& pool) : table_(table), index_(index), pool_(pool) {}
+  LinesOnThreads(PedigreeTable& table, SharedNameIndex& index, WorkerPool& pool);
+  ~LinesOnThreads();
 
   // Adds the lines of pieces[first, end), with their kept columns and findings (those of the
   // pieces first, as the one-thread adding does), and frees the pieces. False, with the table,
@@ -45,8 +46,8 @@ class LinesOnThreads {
 
  private:
   struct PieceWork;
-  void Undo(const std::vector<TextPiece>& pieces, std::size_t first, const std::vector<PieceWork>& work,
-            AnimalNumber waveStart);
+  // Leaves the index, the marks and the table as they were before the wave of `count` pieces.
+  void Undo(const std::vector<TextPiece>& pieces, std::size_t first, std::size_t count, AnimalNumber waveStart);
 
   PedigreeTable& table_;
   SharedNameIndex& index_;
@@ -54,6 +55,7 @@ class LinesOnThreads {
   // Per animal, while a wave is added: the roles it has in the wave and whether a line of the
   // wave is its own; zero between waves.
   std::vector<std::uint8_t> marks_;
+  std::vector<PieceWork> work_;  // of each piece of the wave, kept with its room for the next
 };
 
 }  // namespace inbreed::batch
