@@ -116,7 +116,8 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
                        : std::max(SmallestRoom, std::min(RoomBytesPerParent * parentEntries,
                                                          RoomBytesPerAnimal * animalEntries - ParentBytesBesideRoom * parentEntries)));
   WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
-                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() * parentEntries));
+                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() * parentEntries),
+                        settings.largeRoomLimit);
   // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();
