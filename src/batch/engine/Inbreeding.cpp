@@ -152,6 +152,7 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     std::size_t first, end;
   };
   std::vector<Task> tasks;
+  const auto offspringOf = [&](const Task& task) { return plan.offspringStart[task.end] - plan.offspringStart[task.first]; };
   const ReadyTaskJobs taskJobs{
       .ready = [&](std::size_t task, unsigned thread) { return ancestorsFinal(tasks[task].first, tasks[task].end, thread); },
       .run =
@@ -165,11 +166,11 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
 
   // Rounds of column batches follow one another without waiting for a round's last batches;
   // a round left to the pair recursion waits for every batch before it.
+  const auto byPairs = [&](std::size_t r) {
+    return settings.method == InbreedingMethod::Pairs ||
+           (settings.method == InbreedingMethod::Chosen && plan.roundStart[r + 1] - plan.roundStart[r] == 1);
+  };
   for (std::size_t round = 0; round < plan.Rounds();) {
-    const auto byPairs = [&](std::size_t r) {
-      return settings.method == InbreedingMethod::Pairs ||
-             (settings.method == InbreedingMethod::Chosen && plan.roundStart[r + 1] - plan.roundStart[r] == 1);
-    };
     if (!byPairs(round)) {
       tasks.clear();
       for (; round < plan.Rounds() && !byPairs(round); ++round) {
@@ -181,8 +182,22 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
             : pool.Threads() > 1 && threadShare < SmallestWideShare
                 ? 1
                 : std::clamp<std::size_t>((endBatch - firstBatch) / (2 * pool.Threads()), 1, WidestBatch / SiresPerBatch);
+        const std::size_t roundFirst = tasks.size();
         for (std::size_t batch = firstBatch; batch < endBatch; batch += merged)
           tasks.push_back({plan.batchStart[batch], plan.batchStart[std::min(endBatch, batch + merged)]});
+        // The largest first (by their offspring, the mates their columns settle), so that the
+        // round ends with small ones; the last round before a wait ends with batches of four
+        // sires, as many as there are threads.
+        std::stable_sort(tasks.begin() + static_cast<std::ptrdiff_t>(roundFirst), tasks.end(),
+                         [&](const Task& a, const Task& b) { return offspringOf(a) > offspringOf(b); });
+        if (merged > 1 && (round + 1 == plan.Rounds() || byPairs(round + 1))) {
+          const std::size_t split = std::max(roundFirst, tasks.size() - std::min<std::size_t>(tasks.size(), pool.Threads()));
+          std::vector<Task> tail(tasks.begin() + static_cast<std::ptrdiff_t>(split), tasks.end());
+          tasks.resize(split);
+          for (const Task& task : tail)
+            for (std::size_t first = task.first; first < task.end; first += SiresPerBatch)
+              tasks.push_back({first, std::min(task.end, first + SiresPerBatch)});
+        }
       }
       RunReadyTasks(pool, tasks.size(), TaskWindowPerThread * pool.Threads(), taskJobs);
       if (stopped) return inbreeding;
