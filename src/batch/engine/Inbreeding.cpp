@@ -185,12 +185,15 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
         const std::size_t roundFirst = tasks.size();
         for (std::size_t batch = firstBatch; batch < endBatch; batch += merged)
           tasks.push_back({plan.batchStart[batch], plan.batchStart[std::min(endBatch, batch + merged)]});
-        // The largest first (by their offspring, the mates their columns settle), so that the
-        // round ends with small ones; the last round before a wait ends with batches of four
-        // sires, as many as there are threads.
+        // Batches of the next round start while the last ones of a round run, so only the last
+        // round before a wait has a tail to shorten: there the largest batches go first (by
+        // their offspring, the mates their columns settle), and it ends with batches of four
+        // sires, as many as there are threads. Elsewhere the batches keep the plan's order,
+        // where those that run at once need about the same rows.
+        if (round + 1 < plan.Rounds() && !byPairs(round + 1)) continue;
         std::stable_sort(tasks.begin() + static_cast<std::ptrdiff_t>(roundFirst), tasks.end(),
                          [&](const Task& a, const Task& b) { return offspringOf(a) > offspringOf(b); });
-        if (merged > 1 && (round + 1 == plan.Rounds() || byPairs(round + 1))) {
+        if (merged > 1) {
           const std::size_t split = std::max(roundFirst, tasks.size() - std::min<std::size_t>(tasks.size(), pool.Threads()));
           std::vector<Task> tail(tasks.begin() + static_cast<std::ptrdiff_t>(split), tasks.end());
           tasks.resize(split);
