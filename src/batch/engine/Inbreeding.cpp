@@ -74,14 +74,18 @@ bool TryPairs(const SirePlan& plan, std::size_t k, PairRecursion& pairs, std::si
 
 }  // namespace
 
+void ClearComputedEntries(const SortedPedigree& pedigree, std::vector<double>& inbreeding) {
+  inbreeding[0] = 0.0;
+  for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
+    if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
+}
+
 std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> inbreeding,
                                       const InbreedingSettings& settings) {
   // `inbreeding` starts as the known inbreeding and is completed in place.
   assert(inbreeding.size() == static_cast<std::size_t>(pedigree.Count()) + 1);
   assert(settings.siresPerBatch % SiresPerBatch == 0 && settings.siresPerBatch <= WidestBatch);
-  inbreeding[0] = 0.0;
-  for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
-    if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
+  ClearComputedEntries(pedigree, inbreeding);
   WorkerPool alone(1);
   WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
   if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method, pool)) {

@@ -43,6 +43,10 @@ struct InbreedingSettings {
 std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> known,
                                       const InbreedingSettings& settings = {});
 
+// Makes known inbreeding ready to be completed: entry 0 and the entries of animals with both
+// parents known, which the methods compute, set to 0.
+void ClearComputedEntries(const SortedPedigree& pedigree, std::vector<double>& inbreeding);
+
 // As ComputeInbreeding, but only for `animals` and their ancestors; every other entry of the
 // result is 0. Costs what the ancestors need, not what the whole pedigree does.
 std::vector<double> ComputeInbreedingOfAncestors(const SortedPedigree& pedigree, const std::vector<double>& known,
