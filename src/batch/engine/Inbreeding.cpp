@@ -46,6 +46,11 @@ constexpr std::size_t LargeBytesPerParentAndThread = 32;
 // Below this share of the room per thread, batches of more than four sires seldom fit (their
 // dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
+// Beyond this, the parents' own tables (their parents and variances) no longer stay in the
+// caches beside the batches' values, and each second read of a parent's entry costs a trip to
+// memory: the batches keep their walks' steps instead (at 10^7 animals about a fifth less
+// processor time, for a few bytes per animal).
+constexpr std::size_t KeptStepsFromTableBytes = std::size_t{16} << 20;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
 // budget, the sire's for all his offspring together, ran out.
@@ -101,11 +106,14 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();
   const std::size_t largeShare = largeRoom.Capacity() / pool.Threads();
+  const bool keepSteps = settings.keepWalkSteps.value_or(
+      (static_cast<std::size_t>(parents.Count()) + 1) * (sizeof(ParentPair) + sizeof(double)) > KeptStepsFromTableBytes);
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
       columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, parentVariance,
-                                                      ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare});
+                                                      ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare},
+                                                      keepSteps);
     return *columns[thread];
   };
   std::unique_ptr<PairRecursion> pairs;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,6 +36,10 @@ struct InbreedingSettings {
   // choose by the number of batches a round holds. The values are the same for every choice;
   // tests force each.
   std::size_t siresPerBatch = 0;
+  // Whether the column batches keep their walks' steps rather than read the parents' tables
+  // again; unset: where those tables are larger than a share of the caches (millions of
+  // parents). The values are the same either way; tests force each.
+  std::optional<bool> keepWalkSteps{};
 };
 
 // `known` has n + 1 entries: the inbreeding given to each animal with an unknown parent
