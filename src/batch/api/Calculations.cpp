@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cassert>
 #include <exception>
+#include <optional>
 #include <utility>
 #include <unordered_map>
 
@@ -13,6 +14,7 @@
 #include "batch/NameIndex.h"
 #include "batch/engine/AInverse.h"
 #include "batch/engine/Inbreeding.h"
+#include "batch/engine/LivePairs.h"
 #include "batch/engine/Matings.h"
 #include "batch/engine/PairRelationships.h"
 #include "batch/engine/RelationshipColumns.h"
@@ -79,6 +81,24 @@ std::vector<double> ComputeInbreeding(const batch::SortedPedigree& pedigree, std
                     : batch::ComputeInbreeding(pedigree, std::move(known), stopping.Settings());
   stopping.Rethrow();
   return inbreeding;
+}
+
+std::vector<double> ComputePairRelationships(const batch::SortedPedigree& pedigree, std::vector<double> known,
+                                             std::span<const batch::AnimalPair> pairs, const Work& work,
+                                             const std::function<void(double)>& pairsProgress,
+                                             std::vector<double>& inbreeding) {
+  Stopping stopping(work);
+  std::optional<batch::InbreedingAndPairs> both = batch::PairsByLiveParents(pedigree, known, pairs, stopping.Settings());
+  stopping.Rethrow();
+  if (both) {
+    inbreeding = std::move(both->inbreeding);
+    return std::move(both->additive);
+  }
+  std::vector<AnimalNumber> animals;
+  animals.reserve(2 * pairs.size());
+  for (const batch::AnimalPair& pair : pairs) animals.insert(animals.end(), {pair.animal, pair.other});
+  inbreeding = ComputeInbreeding(pedigree, std::move(known), work, &animals);
+  return batch::PairRelationships(pedigree, inbreeding, pairs, work.pool, pairsProgress);
 }
 
 std::vector<double> Inbreeding(const Request& request, const Pedigree& pedigree) {
@@ -161,14 +181,10 @@ Outcome RelationshipPairs(const Request& request, const Pedigree& pedigree, cons
   if (Outcome found = Look(index, table, second, batch::OutcomeKind::PedigreeError, result.other); !found.IsDone())
     return found;
   std::vector<batch::AnimalPair> pairs(first.size());
-  std::vector<AnimalNumber> animals;
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    pairs[i] = {result.animal[i], result.other[i]};
-    animals.insert(animals.end(), {result.animal[i], result.other[i]});
-  }
-  const std::vector<double> inbreeding =
-      ComputeInbreeding(table.parents, pedigree.known, WorkOf(request, pedigree), &animals);
-  result.additive = batch::PairRelationships(table.parents, inbreeding, pairs, *pedigree.pool, Progress(request));
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = {result.animal[i], result.other[i]};
+  std::vector<double> inbreeding;
+  result.additive = ComputePairRelationships(table.parents, pedigree.known, pairs, WorkOf(request, pedigree),
+                                             Progress(request), inbreeding);
   for (std::size_t i = 0; i < pairs.size(); ++i)
     result.coefficient.push_back(batch::CoefficientOfRelationship(result.additive[i], inbreeding[pairs[i].animal],
                                                                   inbreeding[pairs[i].other]));

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "batch/Pedigree.h"
 #include "batch/engine/AInverse.h"
+#include "batch/engine/PairRelationships.h"
 
 namespace inbreed::api {
 
@@ -26,6 +28,15 @@ struct Work {
 // ancestors' (every other entry 0). The batch commands and the bindings both compute F here.
 std::vector<double> ComputeInbreeding(const batch::SortedPedigree& pedigree, std::vector<double> known,
                                       const Work& work, const std::vector<AnimalNumber>* of = nullptr);
+
+// The relationships of `pairs` (in their order), with the inbreeding of their animals and their
+// ancestors put in `inbreeding` as ComputeInbreeding with `of` gives it: by one pass of the
+// window where that is the method, otherwise the inbreeding, then the pairs' relationship
+// columns, whose progress `pairsProgress` is told.
+std::vector<double> ComputePairRelationships(const batch::SortedPedigree& pedigree, std::vector<double> known,
+                                             std::span<const batch::AnimalPair> pairs, const Work& work,
+                                             const std::function<void(double)>& pairsProgress,
+                                             std::vector<double>& inbreeding);
 
 // Every animal's inbreeding, with the known inbreeding of the request's file.
 std::vector<double> Inbreeding(const Request& request, const Pedigree& pedigree);

@@ -96,7 +96,9 @@ Outcome RunPedigreeJob(const PedigreeOptions& options, const JobSteps& steps) {
     if (run.outputs.Stopped()) return run.outputs.Abandon();
   }
   if (steps.needsInbreeding) {
-    if (steps.inbreedingOf) {
+    if (steps.computeInbreeding) {
+      steps.computeInbreeding(run, std::move(known));
+    } else if (steps.inbreedingOf) {
       const std::vector<AnimalNumber> of = steps.inbreedingOf();
       run.ComputeInbreeding(std::move(known), &of);
     } else {

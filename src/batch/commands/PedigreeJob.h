@@ -90,6 +90,9 @@ struct JobSteps {
   // When set, the animals whose inbreeding is needed: only theirs and their ancestors' is
   // computed, every other animal's stays 0. Called after `prepare`.
   std::function<std::vector<AnimalNumber>()> inbreedingOf;
+  // When set, computes run.inbreeding from the known inbreeding in place of the usual
+  // calculation (and whatever else the writing needs from the same pass).
+  std::function<void(PedigreeRun&, std::vector<double> known)> computeInbreeding;
   // Each step may be left empty. `prepare` runs after reading, before anything is computed
   // (to read more inputs, or to refuse the job); `heading` writes first lines that depend on
   // the pedigree, flushed at once so that an output that takes nothing fails before the

@@ -12,6 +12,7 @@
 #include "batch/OutputSize.h"
 #include "batch/PedigreeJob.h"
 #include "batch/RelationshipsAmongJob.h"
+#include "batch/Calculations.h"
 #include "batch/engine/PairRelationships.h"
 #include "batch/engine/RelationshipColumns.h"
 #include "batch/Progress.h"
@@ -47,10 +48,7 @@ Outcome ReadPairs(const std::string& path, const PedigreeTable& table, bool quie
 }
 
 // The pairs' lines, in the order of the pairs file, formatted on every thread.
-void WritePairs(const std::vector<Pair>& pairs, PedigreeRun& run) {
-  const std::vector<double> additive = PairRelationships(
-      run.table.parents, run.inbreeding, pairs, run.pool,
-      [&](double done) { run.progress.Show("computing relationships", done); });
+void WritePairs(const std::vector<Pair>& pairs, const std::vector<double>& additive, PedigreeRun& run) {
   const PedigreeTable& table = run.table;
   const std::vector<double>& inbreeding = run.inbreeding;
   FormatCsvInBlocks(run.pool, pairs.size(), run.csv, run.progress, [&](std::size_t first, std::size_t end, CsvText& text) {
@@ -94,6 +92,7 @@ struct RelationshipOptions {
   AmongJob among;  // its options are set from `options` when --among is given
   std::vector<AnimalNumber> animals;
   std::vector<Pair> pairs;
+  std::vector<double> additive;  // the pairs' relationships, once computed
 };
 
 Outcome FindAnimals(RelationshipOptions& job, const PedigreeTable& table) {
@@ -142,18 +141,21 @@ CommandRun SetUpRelationship(CLI::App& app) {
     steps.prepare = [job](PedigreeRun& run) { return FindAnimals(*job, run.table); };
     steps.fixedHeading = "animal,other,a,r\n";
     // A row's coefficients of relationship need the inbreeding of every animal; pairs, only
-    // that of their own animals.
+    // that of their own animals, computed with the pairs' relationships.
     if (!job->pairsFile.empty())
-      steps.inbreedingOf = [job] {
-        std::vector<AnimalNumber> animals;
-        for (const Pair& pair : job->pairs) animals.insert(animals.end(), {pair.animal, pair.other});
-        return animals;
+      steps.computeInbreeding = [job](PedigreeRun& run, std::vector<double> known) {
+        job->additive = api::ComputePairRelationships(
+            run.table.parents, std::move(known), job->pairs,
+            {.pool = run.pool,
+             .progress = [&](double done) { run.progress.Show("computing inbreeding", done); },
+             .checkpoint = {}},
+            [&](double done) { run.progress.Show("computing relationships", done); }, run.inbreeding);
       };
     steps.write = [job](PedigreeRun& run) {
       if (job->pairsFile.empty())
         WriteRows(job->animals, run.table, run.inbreeding, run.progress, run.csv);
       else
-        WritePairs(job->pairs, run);
+        WritePairs(job->pairs, job->additive, run);
       return Outcome::Done();
     };
     return RunPedigreeJob(job->options, steps);

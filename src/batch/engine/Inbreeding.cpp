@@ -72,14 +72,18 @@ bool TryPairs(const SirePlan& plan, std::size_t k, PairRecursion& pairs, std::si
 
 }  // namespace
 
+void ClearComputedEntries(const SortedPedigree& pedigree, std::vector<double>& inbreeding) {
+  inbreeding[0] = 0.0;
+  for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
+    if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
+}
+
 std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> inbreeding,
                                       const InbreedingSettings& settings) {
   // `inbreeding` starts as the known inbreeding and is completed in place.
   assert(inbreeding.size() == static_cast<std::size_t>(pedigree.Count()) + 1);
   assert(settings.siresPerBatch % SiresPerBatch == 0 && settings.siresPerBatch <= WidestBatch);
-  inbreeding[0] = 0.0;
-  for (AnimalNumber a = 1; a <= pedigree.Count(); ++a)
-    if (pedigree.BothParentsKnown(a)) inbreeding[a] = 0.0;
+  ClearComputedEntries(pedigree, inbreeding);
   WorkerPool alone(1);
   WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
   if (const std::optional<LiveParentPlan> live = ChooseLiveParents(pedigree, settings.method, pool)) {
@@ -101,7 +105,8 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
   WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
                                                : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() *
-                                                                               (static_cast<std::size_t>(parents.Count()) + 1)));
+                                                                               (static_cast<std::size_t>(parents.Count()) + 1)),
+                        settings.largeRoomLimit);
   // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -36,6 +37,10 @@ struct InbreedingSettings {
   // choose by the number of batches a round holds. The values are the same for every choice;
   // tests force each.
   std::size_t siresPerBatch = 0;
+  // The most bytes the large room of the dense passes may take; a larger one counts as memory
+  // that cannot be had (as under `ulimit -v`), and the threads go on in the ordinary room with
+  // the same values. Tests set it to force that.
+  std::size_t largeRoomLimit = SIZE_MAX;
   // Whether the column batches keep their walks' steps rather than read the parents' tables
   // again; unset: where those tables are larger than a share of the caches (millions of
   // parents). The values are the same either way; tests force each.
@@ -47,6 +52,10 @@ struct InbreedingSettings {
 // The result has n + 1 entries, entry 0 being 0.
 std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vector<double> known,
                                       const InbreedingSettings& settings = {});
+
+// Makes known inbreeding ready to be completed: entry 0 and the entries of animals with both
+// parents known, which the methods compute, set to 0.
+void ClearComputedEntries(const SortedPedigree& pedigree, std::vector<double>& inbreeding);
 
 // As ComputeInbreeding, but only for `animals` and their ancestors; every other entry of the
 // result is 0. Costs what the ancestors need, not what the whole pedigree does.

@@ -112,6 +112,8 @@ class LiveMatrix {
     base_ = storage_.data() + (misaligned == 0 ? 0 : RowAlignment - misaligned);
   }
   double* Row(std::size_t slot) { return base_ + slot * stride_; }
+  const double* Rows() const { return base_; }
+  std::size_t RowStride() const { return stride_; }
 
  private:
   std::size_t stride_;
@@ -160,7 +162,7 @@ std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, 
 }
 
 void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& plan, std::vector<double>& inbreeding,
-                          const InbreedingSettings& settings) {
+                          const InbreedingSettings& settings, const std::function<void(const LiveBlock&)>& watch) {
   const AnimalNumber n = pedigree.Count();
   const std::size_t slots = plan.slots;
   WorkerPool alone(1);
@@ -286,6 +288,7 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
     for (AnimalNumber x = first; x < end; ++x)
       if (pedigree.BothParentsKnown(x))
         inbreeding[x] = 0.5 * matrix.Row(slotOf[pedigree.sire[x]])[slotOf[pedigree.dam[x]]];
+    if (watch) watch(LiveBlock{first, end, slotOf, matrix.Rows(), matrix.RowStride()});
     ParentsEndingIn(pedigree, plan, first, end, [&](AnimalNumber parent) { taken[slotOf[parent]] = 0; });
     first = end;
     if (settings.progress && static_cast<double>(first - 1) >= reported + 0.01 * n) {

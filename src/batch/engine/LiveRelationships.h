@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,9 +33,23 @@ struct LiveParentPlan {
 std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method,
                                                 WorkerPool& pool);
 
+// What a watcher of the method sees after each block, on the calling thread: the block's
+// animals [first, end), whose inbreeding is final; the slot of each parent born so far; and the
+// rows of the live parents, by slot (slot 0, the unknown parent's, all zeros; a free slot's
+// entries are stale). The block's parents and those of its animals are all live.
+struct LiveBlock {
+  AnimalNumber first, end;
+  const std::vector<AnimalNumber>& slotOf;  // n + 1 entries, 0 for those not yet born or no parent
+  const double* rows;
+  std::size_t stride;
+  const double* Row(std::size_t slot) const { return rows + slot * stride; }
+};
+
 // Completes `inbreeding` (given values of animals with an unknown parent; zero for the others)
-// on the pool's threads; when settings.stop ends it early, the values are of no use.
+// on the pool's threads, calling `watch` after each block when set; when settings.stop ends it
+// early, the values are of no use.
 void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& plan, std::vector<double>& inbreeding,
-                          const InbreedingSettings& settings);
+                          const InbreedingSettings& settings,
+                          const std::function<void(const LiveBlock&)>& watch = {});
 
 }  // namespace inbreed::batch
