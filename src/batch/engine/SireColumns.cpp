@@ -31,6 +31,11 @@ constexpr std::size_t SmallestDenseRange = 1 << 15;
 // are followed by this many taken four sires at a time before the next is tried whole.
 constexpr std::size_t WideSparseBytes = std::size_t{32} << 20;
 constexpr std::size_t WidePause = 8;
+// The walks' steps kept per set, at most one for every this many parents (and this few at
+// least): a batch whose set grows larger (a heavily used sire's mates in a large herd) reads
+// the parents' tables again, so that the steps take a few bytes per parent for each thread.
+constexpr std::size_t ParentsPerKeptStep = 16;
+constexpr std::size_t FewestKeptSteps = std::size_t{1} << 16;
 }  // namespace
 
 // The passes are built for any x86-64, for one with a popcount instruction (a rank in one
@@ -80,7 +85,7 @@ SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& par
       parentVariance_(parentVariance),
       ordinary_(ordinary),
       large_(large),
-      keepSteps_(keepSteps),
+      mostSteps_(keepSteps ? std::max(FewestKeptSteps, static_cast<std::size_t>(parents.Count()) / ParentsPerKeptStep) : 0),
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
@@ -130,7 +135,7 @@ bool SireColumns::WalkAncestors(const SirePlan& plan, std::size_t first, std::si
   ancestorSteps_.clear();
   return ancestors_.VisitDescending([&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
-    if (keepSteps_) ancestorSteps_.push_back({pair, parentVariance_[animal]});
+    if (ancestorSteps_.size() < mostSteps_) ancestorSteps_.push_back({pair, parentVariance_[animal]});
     if (pair.sire != UnknownParent) found += ancestors_.Add(pair.sire);
     if (pair.dam != UnknownParent) found += ancestors_.Add(pair.dam);
     return mode == ColumnMode::Sparse || found < SmallestDenseRange / DenseAncestorShare ||
@@ -195,7 +200,7 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   neededSteps_.clear();
   needed_.VisitDescending([&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
-    if (keepSteps_) neededSteps_.push_back({animal, pair});
+    if (neededSteps_.size() < mostSteps_) neededSteps_.push_back({animal, pair});
     if (pair.sire >= oldest) {
       needed_.Add(pair.sire);
       reach = std::max(reach, animal - pair.sire);
@@ -257,8 +262,7 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
 template <class Step>
 void SireColumns::EachAncestorStep(Step step) {
   const std::size_t count = ancestors_.Count();
-  if (keepSteps_) {
-    assert(ancestorSteps_.size() == count);
+  if (ancestorSteps_.size() == count) {
     for (std::size_t v = 0; v < count; ++v) step(count - 1 - v, ancestorSteps_[v].pair, ancestorSteps_[v].variance);
     return;
   }
@@ -272,8 +276,7 @@ void SireColumns::EachAncestorStep(Step step) {
 template <class Row>
 void SireColumns::EachNeededRow(Row row) const {
   const std::size_t count = needed_.Count();
-  if (keepSteps_) {
-    assert(neededSteps_.size() == count);
+  if (neededSteps_.size() == count) {
     for (std::size_t r = 0; r < count; ++r) row(r, neededSteps_[count - 1 - r].animal, neededSteps_[count - 1 - r].pair);
     return;
   }

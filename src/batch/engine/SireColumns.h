@@ -55,7 +55,8 @@ class SireColumns {
   // the same room. `keepSteps`: the walks that close the sets keep each member's parents (and
   // an ancestor's variance) in the order they went, and the steps over the values read them
   // in turn rather than jump across the parents' tables again: worth its memory where those
-  // tables lie far beyond the caches.
+  // tables lie far beyond the caches, and for sets of up to one member in 16 parents (a larger
+  // set reads the tables).
   SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
               const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large,
               bool keepSteps = false);
@@ -99,7 +100,8 @@ class SireColumns {
   template <int Groups>
   bool SparseSteps(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
   // step(rank, parents, variance) for every ancestor, youngest first; row(rank, animal,
-  // parents) for every needed animal, oldest first: from the kept steps or the sets.
+  // parents) for every needed animal, oldest first: from the kept steps where they hold the
+  // whole set, else from the sets and the parents' tables.
   template <class Step>
   void EachAncestorStep(Step step);
   template <class Row>
@@ -118,9 +120,10 @@ class SireColumns {
   const std::vector<double>& parentVariance_;
   const ColumnRoom ordinary_, large_;
   std::size_t home_ = 0, largeHome_ = 0;  // where this thread's last block lay in each room
-  const bool keepSteps_;
+  const std::size_t mostSteps_;  // steps kept per set; a set with more has none kept
   RankedSet ancestors_, needed_;
-  // The closing walks' steps in the order they went, youngest first, when kept.
+  // The closing walks' steps in the order they went, youngest first: kept where they hold the
+  // whole set.
   struct AncestorStep {
     ParentPair pair;
     double variance;
