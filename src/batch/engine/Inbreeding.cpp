@@ -43,13 +43,15 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // thread on wide pedigrees, where a batch needs a small share of the parents; where batches
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
-// The room also keeps the whole calculation within about 130 bytes an animal beyond the input:
-// the pedigree's table, the inbreeding and the plan take about 70 bytes an animal and the
-// parents' arrays (their numbers and pairs, inbreeding and variances) about 28 bytes a parent,
-// so the room takes at most 56 bytes an animal less 28 a parent: 32 bytes an animal where most
-// animals are parents (every male a sire), whose batches of four sires seldom wait for it.
-constexpr std::size_t RoomBytesPerAnimal = 56;
-constexpr std::size_t ParentBytesBesideRoom = 28;
+// The room also keeps the whole calculation within about 130 bytes an animal beyond the input
+// (as measured at 10^6 animals on 15 threads): the pedigree's table, the inbreeding and the
+// plan take about 65 bytes an animal, and what grows with the parents (their numbers and pairs,
+// inbreeding and variances, the threads' ranked sets, the heap's leftovers) up to 48 bytes a
+// parent, so the room takes at most 64 bytes an animal less 48 a parent: 26 bytes an animal
+// where most animals are parents (every male a sire), whose batches of four sires seldom wait
+// for it, and as much as 80 bytes a parent where half the animals are parents.
+constexpr std::size_t RoomBytesPerAnimal = 64;
+constexpr std::size_t ParentBytesBesideRoom = 48;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 // Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
 // every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
