@@ -1,6 +1,7 @@
 // The batch commands take the interactive program's locks on pedigree files: while a copy of
-// the program adds to a file, `import --force` does not replace it and no command reads it;
-// while a copy lists a file, commands read it but none replaces it. Nothing typed is lost.
+// the program adds to a file, neither `import --force` nor any command's output replaces it and
+// no command reads it; while a copy lists a file, commands read it but none replaces it.
+// Nothing typed is lost.
 #include <gtest/gtest.h>
 
 #include "support/ChildProcess.h"
@@ -43,6 +44,9 @@ TEST_F(BatchLocksTest, AFileACopyAddsToIsNeitherReplacedNorRead) {
   ASSERT_TRUE(copy.WaitFor(nextAnimal));
 
   ExpectInUse({"import", "other.csv", "HERD", "--force"}, "inbreed import: cannot replace HERD.INB: it is in use by another program");
+  // Nor does any other command's output replace it.
+  ExpectInUse({"inbreeding", "other.csv", "-o", "HERD.INB"}, "inbreed inbreeding: cannot replace HERD.INB: it is in use by another program");
+  ExpectInUse({"prune", "other.csv", "--keep", "Y", "-o", "HERD.INB"}, "cannot replace HERD.INB: it is in use by another program");
   for (const char* command : {"export", "inbreeding", "check"})
     ExpectInUse({command, "HERD.INB"}, "cannot read HERD.INB: it is in use by another program that is changing it");
   EXPECT_EQ(ReadFile("HERD.INB"), HerdBytes(herd) + EncodePedigreeRecord(4, "NEW1", "A1", ""));
@@ -72,6 +76,7 @@ TEST_F(BatchLocksTest, AFileACopyListsIsReadButNotReplaced) {
   EXPECT_EQ(exported.status, 0) << exported.err;
   EXPECT_EQ(exported.out.substr(0, 25), "animal,sire,dam\nBA1,BS1,B");
   ExpectInUse({"import", "other.csv", "BIG", "--force"}, "cannot replace BIG.INB: it is in use by another program");
+  ExpectInUse({"renumber", "other.csv", "-o", "BIG.INB"}, "cannot replace BIG.INB: it is in use by another program");
   copy.Send("");
   ASSERT_TRUE(copy.WaitFor("DO YOU WISH TO LIST ANOTHER PROGRAM (Y/N)? "));
   copy.Send("N");

@@ -59,7 +59,7 @@ class Installed : public ::testing::Test {
 };
 
 const std::set<std::string> ProgramFiles = {"bin/inbreed", "share/bash-completion/completions/inbreed",
-                                            "share/inbreed/SAMPLE.INB", "share/man/man1/inbreed.1"};
+                                            "share/inbreed/SAMPLE.INB", "share/man/man1/inbreed.1.gz"};
 
 TEST_F(Installed, TheProgramItsManPageCompletionAndSampleAreInstalledAndListed) {
   std::set<std::string> files = Files(prefix);
@@ -108,7 +108,7 @@ TEST(Install, AnotherPrefixUnderANewDestdirGoesAwayWhole) {
 TEST_F(Installed, TheManPageNamesTheInteractiveProgramEveryCommandAndTheExitStatuses) {
   const BinaryRun man =
       RunCommand({"env", "MANWIDTH=250", "MANPAGER=cat", "LC_ALL=C.UTF-8", "man", "--warnings", "-l",
-                  (prefix / "share/man/man1/inbreed.1").string()},
+                  (prefix / "share/man/man1/inbreed.1.gz").string()},
                  "");
   ASSERT_EQ(man.status, 0) << man.err;
   EXPECT_EQ(man.err, "");  // no warnings of the formatter
@@ -190,6 +190,21 @@ TEST(DebianPackage, HoldsWhatMakeInstallInstallsUnderUsr) {
   installed.erase("share/inbreed/installed-files");
   EXPECT_EQ(packaged, installed);
   for (const std::string& file : ProgramFiles) EXPECT_TRUE(packaged.count(file)) << file;
+  // The package's man page compressed as Debian wants it, by gzip -9n: neither the file's name
+  // nor its time in the header (the same bytes from every build), the best compression, and
+  // what gzip itself reads back whole.
+  ASSERT_EQ(RunCommand({"dpkg-deb", "-x", package.string(), (folder.path() / "unpacked").string()}, "").status, 0);
+  const fs::path manPage = folder.path() / "unpacked/usr/share/man/man1/inbreed.1.gz";
+  const std::string gzipped = ReadFile(manPage);
+  ASSERT_GT(gzipped.size(), 10u);
+  EXPECT_EQ(gzipped.substr(0, 3), std::string("\x1f\x8b\x08"));
+  EXPECT_EQ(gzipped[3] & 0x08, 0) << "a file name is stored";
+  EXPECT_EQ(gzipped.substr(4, 4), std::string(4, '\0')) << "a time is stored";
+  EXPECT_EQ(gzipped[8], 2) << "not the best compression";
+  const BinaryRun unpacked = RunCommand({"gzip", "-dc", manPage.string()}, "");
+  ASSERT_EQ(unpacked.status, 0) << unpacked.err;
+  EXPECT_EQ(unpacked.out.substr(0, 4), ".\\\" ") << unpacked.out.substr(0, 80);
+  EXPECT_NE(unpacked.out.find(".TH INBREED \"1\""), std::string::npos) << unpacked.out.substr(0, 400);
 
   const BinaryRun depends = RunCommand({"dpkg-deb", "-f", package.string(), "Package", "Depends"}, "");
   EXPECT_NE(depends.out.find("Package: inbreed\n"), std::string::npos);

@@ -131,7 +131,8 @@ Outcome RunPrune(const PruneOptions& options) {
   bool records = false;
   if (!options.descendants && CanScanForPruning(options.pedigree)) {
     std::vector<std::string> missing;
-    if (Outcome read = ReadPrunedPedigree(options.pedigree, names, options.generations, run.table, missing, records);
+    if (Outcome read = ReadPrunedPedigree(options.pedigree, names, options.generations, run.table, missing, records,
+                                              run.pool);
         !read.IsDone())
       return read;
     if (!records) {

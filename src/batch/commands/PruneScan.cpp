@@ -1,8 +1,10 @@
 // The scan keeps a small map from the wanted names to how many generations they lie above a
 // chosen animal. A scan from the last line up meets each animal after its offspring; a check
 // from the top then looks for lines of wanted animals that the scan passed before it wanted
-// them (a parent listed below its offspring, a repeated animal), and the scan is repeated
-// until there are none. The lines found are then written, each at its own line number and
+// them (a parent listed below its offspring, a repeated animal). When there are such lines
+// (a file not in parents-first order) the lines are instead found from an index of every
+// line by its animal's hash, sought generation by generation from the chosen animals: a
+// scan again for each generation would cost a lookup of every line each time. The lines found are then written, each at its own line number and
 // every other line left blank, into a text in memory that the ordinary reader reads, so that
 // findings name the right lines.
 #include "batch/PruneScan.h"
@@ -45,7 +47,7 @@ bool CanScanForPruning(const PedigreeOptions& options) {
 
 Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std::string>& chosen,
                            std::uint32_t generations, PedigreeTable& table, std::vector<std::string>& missing,
-                           bool& records) {
+                           bool& records, WorkerPool& pool) {
   InputBytes input;
   if (Outcome opened = input.Open(options.path); !opened.IsDone()) return opened;
   const std::string_view text = input.Bytes();
@@ -117,36 +119,62 @@ Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std
   };
   std::vector<bool> used(lines.size(), false);
   std::string_view animal;
-  for (;;) {
-    bool lowered = false;  // a name met already came nearer: its parents must be taken again
-    for (std::size_t k = lines.size(); k-- > 0;) {
-      if (lines[k].second == headerLine || !animalOf(lines[k].first, animal)) continue;
-      const auto entry = wanted.find(animal);
-      if (entry == wanted.end()) continue;
-      if (!used[k]) found.push_back(k);  // every line of the animal, so that the reader sees a repeated one
-      used[k] = true;
-      // A line that cannot be read is kept as it is, for the reader to refuse; it names no parents.
-      if (!splitter.Split(lines[k].first, fields, decoded, error) || fields.size() < needed) continue;
-      entry->second.met = true;
-      const std::uint32_t distance = entry->second.distance;
-      if (distance >= generations) continue;
-      for (const std::size_t role : {std::size_t{1}, std::size_t{2}}) {
-        const std::string_view parent = fields[columns[role]];
-        if (isUnknown(parent)) continue;
-        const auto [place, added] = wanted.try_emplace(parent, Wanted{distance + 1});
-        if (!added && place->second.distance > distance + 1) {
-          place->second.distance = distance + 1;
-          lowered = lowered || place->second.met;
-        }
+  // Takes line k of a wanted animal: its parents become wanted, one generation further up
+  // (those not wanted before also go to `added`, when given). Returns whether a parent already
+  // met came nearer, so that its own parents must be taken again.
+  auto take = [&](std::size_t k, Wanted& entry, std::vector<std::string_view>* added = nullptr) {
+    bool lowered = false;
+    if (!used[k]) found.push_back(k);  // every line of the animal, so that the reader sees a repeated one
+    used[k] = true;
+    // A line that cannot be read is kept as it is, for the reader to refuse; it names no parents.
+    if (!splitter.Split(lines[k].first, fields, decoded, error) || fields.size() < needed) return lowered;
+    entry.met = true;
+    const std::uint32_t distance = entry.distance;
+    if (distance >= generations) return lowered;
+    for (const std::size_t role : {std::size_t{1}, std::size_t{2}}) {
+      const std::string_view parent = fields[columns[role]];
+      if (isUnknown(parent)) continue;
+      const auto [place, isNew] = wanted.try_emplace(parent, Wanted{distance + 1});
+      if (isNew && added != nullptr) added->push_back(place->first);
+      if (!isNew && place->second.distance > distance + 1) {
+        place->second.distance = distance + 1;
+        lowered = lowered || place->second.met;
       }
     }
-    if (lowered) continue;
-    // A line of a wanted animal that the pass did not take lies below the offspring that named
-    // it, or repeats the animal: the lines are taken again.
-    bool unused = false;
-    for (std::size_t k = 0; k < lines.size() && !unused; ++k)
-      unused = !used[k] && lines[k].second != headerLine && animalOf(lines[k].first, animal) && wanted.count(animal) != 0;
-    if (!unused) break;
+    return lowered;
+  };
+  bool lowered = false;
+  for (std::size_t k = lines.size(); k-- > 0;) {
+    if (lines[k].second == headerLine || !animalOf(lines[k].first, animal)) continue;
+    if (const auto entry = wanted.find(animal); entry != wanted.end()) lowered = take(k, entry->second) || lowered;
+  }
+  bool unused = lowered;
+  for (std::size_t k = 0; k < lines.size() && !unused; ++k)
+    unused = !used[k] && lines[k].second != headerLine && animalOf(lines[k].first, animal) && wanted.count(animal) != 0;
+  if (unused) {
+    // The lines by their animal's hash; then the wanted animals generation by generation, each
+    // reached first by its shortest way from a chosen animal.
+    const std::hash<std::string_view> hash;
+    std::vector<std::pair<std::size_t, std::size_t>> byHash;  // hash of the animal, line
+    for (std::size_t k = 0; k < lines.size(); ++k)
+      if (lines[k].second != headerLine && animalOf(lines[k].first, animal)) byHash.emplace_back(hash(animal), k);
+    std::sort(byHash.begin(), byHash.end());
+    found.clear();
+    used.assign(lines.size(), false);
+    wanted.clear();
+    std::vector<std::string_view> generation, next;
+    for (const std::string& name : chosen)
+      if (wanted.emplace(name, Wanted{0}).second) generation.push_back(name);
+    while (!generation.empty()) {
+      for (const std::string_view name : generation) {
+        const std::size_t key = hash(name);
+        for (auto at = std::lower_bound(byHash.begin(), byHash.end(), std::pair{key, std::size_t{0}});
+             at != byHash.end() && at->first == key; ++at)
+          if (animalOf(lines[at->second].first, animal) && animal == name) take(at->second, wanted.at(name), &next);
+      }
+      generation.swap(next);
+      next.clear();
+    }
   }
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
@@ -208,7 +236,7 @@ Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std
   if (Outcome opened = ReadPedigreeText(options.path, std::move(subset), exact, table, findings); !opened.IsDone())
     return opened;
   table.delimiterJudged = options.read.delimiter.empty();
-  if (!findings.HasErrors()) SortByAncestry(table, findings);
+  if (!findings.HasErrors()) SortByAncestry(table, findings, &pool);
   std::string report = options.quiet ? std::string() : ReadingNote(table);
   report += findings.Text(table.source, table.lineWord, !options.quiet);
   if (!options.quiet) report += findings.WarningSummary(table.source);

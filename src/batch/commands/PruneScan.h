@@ -12,6 +12,7 @@
 #include "batch/Outcome.h"
 #include "batch/PedigreeOptions.h"
 #include "batch/PedigreeTable.h"
+#include "batch/engine/WorkerPool.h"
 
 namespace inbreed::batch {
 
@@ -23,9 +24,10 @@ bool CanScanForPruning(const PedigreeOptions& options);
 // to `generations` back, each parent cut off written as the first unknown-parent code; the
 // pedigree's findings among these lines are printed as the whole pedigree's would be. Chosen
 // names that are no animal of the pedigree (neither on a line nor as a parent) go to `missing`.
-// A pedigree file of records is not scanned: `records` is set and nothing is read.
+// A pedigree file of records is not scanned: `records` is set and nothing is read. The order
+// is searched on `pool`'s threads.
 Outcome ReadPrunedPedigree(const PedigreeOptions& options, const std::vector<std::string>& chosen,
                            std::uint32_t generations, PedigreeTable& table, std::vector<std::string>& missing,
-                           bool& records);
+                           bool& records, WorkerPool& pool);
 
 }  // namespace inbreed::batch

@@ -150,7 +150,7 @@ Outcome RunReport(ReportOptions& job) {
     if (!toFile) return Outcome::PedigreeError(table.source + " has errors; run \"inbreed check\" for a full report");
     const std::vector<LeftOutBecause> because = FaultyAnimals(table, findings);
     content.leftOut = LeftOut(table, because);
-    LeaveOut(table, because);
+    LeaveOut(table, because, &run.pool);
     input = PopulationInput();
     Findings again(1);  // the findings of the animals left are those of the whole, found above
     if (Outcome read = ReadPopulationInput(options, job.population, table, input, &again); !read.IsDone())

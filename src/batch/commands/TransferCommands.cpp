@@ -15,7 +15,6 @@
 #include "batch/BatchCommands.h"
 #include "batch/BlockWriter.h"
 #include "batch/CsvWriter.h"
-#include "batch/FileLocks.h"
 #include "batch/InputBytes.h"
 #include "batch/NameIndex.h"
 #include "batch/PedigreeJob.h"
@@ -135,12 +134,8 @@ Outcome RunImport(ImportOptions& job) {
   const bool exists = stat(job.options.output.c_str(), &info) == 0;
   if (!job.overwrite && exists)
     return Outcome::UsageError(job.options.output + " exists already; use --force to replace it");
-  // The pedigree file is held as the interactive program's routines hold it while they change
-  // it: one that a copy of the program works on is not replaced under it. An existing file is
-  // held from the start, a new name once the records are written, just before they take it.
-  auto hold = std::make_shared<ReplacementHold>();
-  if (exists)
-    if (Outcome held = hold->Take(job.options.output); !held.IsDone()) return held;
+  // The output holds the pedigree file as the interactive program's routines hold it while
+  // they change it: an existing file from the start, a new name once the records are written.
   JobSteps steps;
   steps.needsInbreeding = false;
   steps.prepare = [](PedigreeRun& run) {
@@ -149,7 +144,7 @@ Outcome RunImport(ImportOptions& job) {
     WriteMessage(findings.Text(run.table.source, run.table.lineWord, false));
     return Outcome::PedigreeError(run.table.source + " has names a pedigree file cannot hold");
   };
-  steps.write = [hold, &job](PedigreeRun& run) {
+  steps.write = [&job](PedigreeRun& run) {
     const PedigreeTable& table = run.table;
     BlockWriter records(run.output);
     StoredNames animal, sire, dam;
@@ -160,9 +155,9 @@ Outcome RunImport(ImportOptions& job) {
       records.EndPiece();
     }
     records.Flush();
-    if (hold->Held() || run.output.Stopped()) return Outcome::Done();
-    if (Outcome held = hold->Take(job.options.output); !held.IsDone()) return held;
-    if (!hold->Made() && !job.overwrite)
+    if (run.output.Stopped()) return Outcome::Done();
+    if (Outcome held = run.output.HoldTarget(); !held.IsDone()) return held;
+    if (!run.output.MadeTarget() && !job.overwrite)
       return Outcome::UsageError(job.options.output + " was made by another program while it was imported; use " +
                                  "--force to replace it");
     return Outcome::Done();

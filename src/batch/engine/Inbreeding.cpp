@@ -100,7 +100,8 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
                        : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
   WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
                                                : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() *
-                                                                               (static_cast<std::size_t>(parents.Count()) + 1)));
+                                                                               (static_cast<std::size_t>(parents.Count()) + 1)),
+                        settings.largeRoomLimit);
   // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <vector>
@@ -35,6 +36,10 @@ struct InbreedingSettings {
   // choose by the number of batches a round holds. The values are the same for every choice;
   // tests force each.
   std::size_t siresPerBatch = 0;
+  // The most bytes the large room of the dense passes may take; a larger one counts as memory
+  // that cannot be had (as under `ulimit -v`), and the threads go on in the ordinary room with
+  // the same values. Tests set it to force that.
+  std::size_t largeRoomLimit = SIZE_MAX;
 };
 
 // `known` has n + 1 entries: the inbreeding given to each animal with an unknown parent

@@ -19,7 +19,8 @@ std::size_t WholeBlocks(std::size_t bytes) {
 }
 }  // namespace
 
-WorkingRoom::WorkingRoom(std::size_t budgetBytes) : capacity_(WholeBlocks(budgetBytes)) {}
+WorkingRoom::WorkingRoom(std::size_t budgetBytes, std::size_t mostBytes)
+    : capacity_(WholeBlocks(budgetBytes)), mostBytes_(mostBytes) {}
 
 WorkingRoom::~WorkingRoom() {
   assert(used_.empty());
@@ -60,7 +61,10 @@ std::byte* WorkingRoom::Take(std::size_t bytes, std::size_t& home) {
     offset = 0;
   }
   // Allocated at the first block, so that a room no batch needs costs nothing.
-  if (room_ == nullptr) room_ = Allocate(capacity_);
+  if (room_ == nullptr) {
+    if (capacity_ > mostBytes_) throw std::bad_alloc();
+    room_ = Allocate(capacity_);
+  }
   home = offset;
   const Block block{offset, bytes};
   used_.insert(std::upper_bound(used_.begin(), used_.end(), offset,

@@ -23,7 +23,9 @@ class WorkingRoom {
   // Blocks start at this alignment (that of the four-double vectors).
   static constexpr std::size_t Alignment = 32;
 
-  explicit WorkingRoom(std::size_t budgetBytes);
+  // `mostBytes`: the largest room that may be allocated; a larger one is refused with
+  // std::bad_alloc, as memory that cannot be had is (tests force that refusal with it).
+  explicit WorkingRoom(std::size_t budgetBytes, std::size_t mostBytes = SIZE_MAX);
   ~WorkingRoom();
   WorkingRoom(const WorkingRoom&) = delete;
   WorkingRoom& operator=(const WorkingRoom&) = delete;
@@ -31,7 +33,8 @@ class WorkingRoom {
   // A block of `bytes`, once the blocks in use leave a gap that large: at `home` if it is
   // free there (a thread's last place, still in its core's caches), else the lowest gap; `home`
   // becomes the block's place. A block larger than the budget waits until no block is in use
-  // and then enlarges the room to fit it.
+  // and then enlarges the room to fit it. Throws std::bad_alloc when the room's memory cannot
+  // be had.
   std::byte* Take(std::size_t bytes, std::size_t& home);
   void Give(std::byte* block);
 
@@ -51,6 +54,7 @@ class WorkingRoom {
   std::condition_variable given_;
   std::byte* room_ = nullptr;
   std::size_t capacity_;
+  std::size_t mostBytes_;
   std::vector<Block> used_;  // by offset
   std::size_t waits_ = 0;
 };

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cassert>
 #include <cerrno>
 #include <cstring>
 
@@ -29,14 +30,18 @@ LockResult LockOpenFile(int fd, const std::string& path, bool exclusive) {
   return path.empty() || NamesOpenFile(path, fd) ? LockResult::Held : LockResult::Replaced;
 }
 
-ReplacementHold::~ReplacementHold() {
+void ReplacementHold::Release() {
   if (fd_ < 0) return;
   struct stat info {};
   if (made_ && ::fstat(fd_, &info) == 0 && info.st_size == 0 && NamesOpenFile(path_, fd_)) ::unlink(path_.c_str());
   ::close(fd_);
+  fd_ = -1;
+  made_ = false;
 }
 
-Outcome ReplacementHold::Take(const std::string& path) {
+Outcome ReplacementHold::Take(const std::string& path, const std::string& shownAs) {
+  assert(fd_ < 0);
+  const std::string& shown = shownAs.empty() ? path : shownAs;
   // A name that keeps changing hands counts as in use, as in the interactive program.
   for (int attempt = 0; attempt < 100; ++attempt) {
     bool made = true;
@@ -49,7 +54,7 @@ Outcome ReplacementHold::Take(const std::string& path) {
         fd = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0666);
       }
     }
-    if (fd < 0) return Outcome::Failure("cannot write " + path + ": " + std::strerror(errno));
+    if (fd < 0) return Outcome::Failure("cannot write " + shown + ": " + std::strerror(errno));
     const LockResult locked = LockOpenFile(fd, path, true);
     if (locked == LockResult::Held) {
       path_ = path;
@@ -60,7 +65,7 @@ Outcome ReplacementHold::Take(const std::string& path) {
     ::close(fd);
     if (locked == LockResult::InUse) break;
   }
-  return Outcome::Failure("cannot replace " + path + ": it is in use by another program");
+  return Outcome::Failure("cannot replace " + shown + ": it is in use by another program");
 }
 
 }  // namespace inbreed::batch

@@ -27,13 +27,14 @@ class ReplacementHold {
   ReplacementHold() = default;
   ReplacementHold(const ReplacementHold&) = delete;
   ReplacementHold& operator=(const ReplacementHold&) = delete;
-  // Lets the file go; a file made by Take that is still empty and named is removed, since
-  // nothing replaced it.
-  ~ReplacementHold();
+  ~ReplacementHold() { Release(); }
 
   // Holds the file `path` names, made empty when there is none. Fails (an input/output
-  // failure) when another program holds it.
-  Outcome Take(const std::string& path);
+  // failure, naming the file `shownAs`, else `path`) when another program holds it.
+  Outcome Take(const std::string& path, const std::string& shownAs = {});
+  // Lets the file go; a file made by Take that is still empty and named is removed, since
+  // nothing replaced it.
+  void Release();
   bool Held() const { return fd_ >= 0; }
   // Whether Take made the file, there being none of that name.
   bool Made() const { return made_; }

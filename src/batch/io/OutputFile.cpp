@@ -198,6 +198,7 @@ Outcome OutputFile::Open(const std::string& target, const std::vector<std::strin
     char* resolved = ::realpath(name_.c_str(), nullptr);
     target_ = resolved != nullptr ? resolved : name_;
     std::free(resolved);
+    if (Outcome held = HoldTarget(); !held.IsDone()) return held;
   } else {
     target_ = DanglingLinkTarget(name_);
     // Another output of the same command (or an input) that is not made yet either would be
@@ -304,6 +305,10 @@ Outcome OutputFile::Complete() {
     return WriteFailure(error);
   }
   if (target_.empty() || readerGone_) return Outcome::Done();
+  if (Outcome held = HoldTarget(); !held.IsDone()) {
+    Discard();
+    return held;
+  }
   struct stat earlier {};
   if (::stat(target_.c_str(), &earlier) == 0 && ::fsync(fd_) != 0) {
     const int error = errno;
@@ -348,6 +353,7 @@ Outcome OutputFile::PutInPlace() {
     KeepOnSignal(temporary_);
     temporary_.clear();
   }
+  hold_.Release();
   const int fd = std::exchange(fd_, -1);
   if (ownsFd_ && ::close(fd) != 0) return WriteFailure(errno);
   return Outcome::Done();
@@ -358,7 +364,16 @@ Outcome OutputFile::Commit() {
   return PutInPlace();
 }
 
+Outcome OutputFile::HoldTarget() {
+  if (target_.empty() || hold_.Held()) return Outcome::Done();
+  // A file this user may replace but not read cannot be opened to be held; it is replaced
+  // as before.
+  if (::access(target_.c_str(), F_OK) == 0 && ::access(target_.c_str(), R_OK) != 0) return Outcome::Done();
+  return hold_.Take(target_, name_);
+}
+
 void OutputFile::Discard() {
+  hold_.Release();
   if (fd_ >= 0 && ownsFd_) ::close(fd_);
   fd_ = -1;
   if (!temporary_.empty()) {

@@ -4,6 +4,10 @@
 // disk, a signal or a kill leaves an earlier file of that name whole. Standard output ("-")
 // and targets that are not regular files (a terminal, a pipe, a device) are written directly;
 // for them the opening checks, without writing a byte, that they can take the output.
+// A regular file that is replaced is held as the interactive program holds its pedigree files
+// while it changes them (an exclusive flock), from the opening on, and a new name from just
+// before the output takes it: a file that another program holds is refused, and none is
+// replaced while a program is amid changing it.
 //
 // Thread safety: an output file is written by one thread. The names of the temporaries that
 // exist are also kept, in fixed storage, for a handler of SIGINT, SIGTERM, SIGHUP and SIGQUIT
@@ -15,6 +19,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch/FileLocks.h"
 #include "batch/Outcome.h"
 
 namespace inbreed::batch {
@@ -65,6 +70,13 @@ class OutputFile {
   // Drops the output: an earlier file of the target's name stays as it was.
   void Discard();
 
+  // Holds the regular file the output is to replace, made empty when the name is not taken
+  // yet (Complete does this when it has not been done); nothing for other targets. Fails (an
+  // input/output failure) when another program holds the file.
+  Outcome HoldTarget();
+  // Whether HoldTarget made the file it holds, its name being free until then.
+  bool MadeTarget() const { return hold_.Made(); }
+
   const std::string& Name() const { return name_; }
 
  private:
@@ -79,6 +91,7 @@ class OutputFile {
   bool ownsFd_ = false;
   bool readerGone_ = false;
   int error_ = 0;           // errno of the first failed write
+  ReplacementHold hold_;    // of target_
 };
 
 }  // namespace inbreed::batch

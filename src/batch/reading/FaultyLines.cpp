@@ -60,7 +60,7 @@ std::vector<LeftOutBecause> FaultyAnimals(const PedigreeTable& table, const Find
   return because;
 }
 
-void LeaveOut(PedigreeTable& table, const std::vector<LeftOutBecause>& because) {
+void LeaveOut(PedigreeTable& table, const std::vector<LeftOutBecause>& because, WorkerPool* pool) {
   const AnimalNumber n = table.Count();
   assert(because.size() == static_cast<std::size_t>(n) + 1);
   std::vector<AnimalNumber> number(n + 1, UnknownParent);
@@ -89,7 +89,7 @@ void LeaveOut(PedigreeTable& table, const std::vector<LeftOutBecause>& because) 
   table.inputOrder.swap(order);
   table.ReleaseNameIndex();
   Findings none(1);
-  [[maybe_unused]] const bool sorted = SortByAncestry(table, none);
+  [[maybe_unused]] const bool sorted = SortByAncestry(table, none, pool);
   assert(sorted);
 }
 

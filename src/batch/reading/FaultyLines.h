@@ -20,8 +20,8 @@ enum class LeftOutBecause : std::uint8_t { Kept, OwnParent, SireIsDam, Loop, Des
 std::vector<LeftOutBecause> FaultyAnimals(const PedigreeTable& table, const Findings& findings);
 
 // Removes the animals whose entry is not Kept from `table` (renumbering the rest in their
-// order and dropping their lines from the input order), then sorts it parents first. Every
-// parent of a kept animal must be kept.
-void LeaveOut(PedigreeTable& table, const std::vector<LeftOutBecause>& because);
+// order and dropping their lines from the input order), then sorts it parents first, on the
+// threads of `pool` when one is given. Every parent of a kept animal must be kept.
+void LeaveOut(PedigreeTable& table, const std::vector<LeftOutBecause>& because, WorkerPool* pool = nullptr);
 
 }  // namespace inbreed::batch

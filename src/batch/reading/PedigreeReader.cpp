@@ -13,6 +13,7 @@
 
 #include "batch/DelimitedText.h"
 #include "batch/HeaderWords.h"
+#include "batch/LinesOnThreads.h"
 #include "batch/RecordReading.h"
 #include "batch/SharedNameIndex.h"
 #include "batch/TextCheck.h"
@@ -168,7 +169,7 @@ class PedigreeBuilder {
         });
       } else {
         findings_.Add(Problem::ParentWithoutLine, table_.line[parent], [&] {
-          return std::string(Role(parent)) + " " + std::string(name) + " of " +
+          return std::string(FirstRole(table_, parent)) + " " + std::string(name) + " of " +
                  std::string(table_.name[firstOffspring[k]]) + " has no line of its own and counts as a base animal";
         });
       }
@@ -178,11 +179,6 @@ class PedigreeBuilder {
  private:
   std::string Word() const { return std::string(table_.lineWord); }
 
-  // While an animal has no line of its own, its sire entry holds the offspring that first named it.
-  const char* Role(AnimalNumber parentWithoutLine) const {
-    return (table_.flags[parentWithoutLine] & PedigreeTable::FirstNamedAsDam) != 0 ? "dam" : "sire";
-  }
-
   void Append(std::uint32_t line, AnimalNumber firstOffspring, std::uint8_t flags) {
     table_.parents.sire.push_back(firstOffspring);
     table_.parents.dam.push_back(UnknownParent);
@@ -191,10 +187,8 @@ class PedigreeBuilder {
   }
 
   void NoteListedBeforeParent(AnimalNumber parent, std::uint32_t line) {
-    findings_.Add(Problem::OffspringBeforeParent, table_.line[parent], [&] {
-      return std::string(table_.name[table_.parents.sire[parent]]) + " comes before its " + Role(parent) + " " +
-             std::string(table_.name[parent]) + " (" + Word() + " " + std::to_string(line) + ")";
-    });
+    findings_.Add(Problem::OffspringBeforeParent, table_.line[parent],
+                  [&] { return ListedBeforeParent(table_, parent, line); });
   }
 
   // The number of the slot's name, given the next one when it has none yet (`added`).
@@ -481,8 +475,7 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   const LineRules rules{delimiter, head.LineEnd(), choice.columns, keptColumns, options.unknownCodes, fieldCount, exactFields, fieldsOf};
 
   // The lines are read a wave of pieces at a time, each piece on a thread, and added to the
-  // table in input order, so that the names are numbered as they first appear. On several
-  // threads a wave is added on one thread while the others read the next.
+  // table as in input order, so that the names are numbered as they first appear.
   WorkerPool alone(1);
   WorkerPool& pool = options.pool != nullptr ? *options.pool : alone;
   const std::size_t piecesPerWave = 4 * pool.Threads();
@@ -517,12 +510,13 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   // On one thread each line is added as soon as it is read, while its slots are at hand.
   const bool oneThread = pool.Threads() == 1;
   const LineSink sink{[&](const LineSlots& names) { builder.Prefetch(names); }, addLine};
+  // On several threads each wave, once read, is added on the threads too; a wave with lines
+  // whose messages depend on the order of adding is added on one thread.
+  LinesOnThreads onThreads(table, index, pool);
   std::size_t lineStart = from;
-  std::size_t added = 0;  // pieces before it are in the table
   for (std::size_t first = 0; first < pieces.size();) {
     const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
     std::function<void()> alongside;
-    if (!oneThread && added < first) alongside = [&, from = added, to = first] { addPieces(from, to); };
     if (!oneThread && first == 0) alongside = [&] { builder.TouchRoom(); };
     while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr,
                        alongside)) {
@@ -530,15 +524,11 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
       index.Grow(&pool);
     }
     lineStart = pieces[end - 1].readTo;
-    added = first;
-    if (oneThread) {  // the sink has added the lines; the pieces' findings are added here
-      addPieces(first, end);
-      added = end;
-    }
+    // On one thread the sink has added the lines; the pieces' findings are added here.
+    if (oneThread || !onThreads.Add(pieces, first, end, findings)) addPieces(first, end);
     first = end;
     if (progress) progress(static_cast<double>(std::min(lineStart, text.size())) / static_cast<double>(text.size()));
   }
-  addPieces(added, pieces.size());
 
   if (!firstLine.empty() && !table.inputOrder.empty()) {
     // A first line of three plain words is data when its animal is a parent of a later line

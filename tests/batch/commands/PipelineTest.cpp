@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,6 +185,118 @@ TEST_F(BatchPipeline, ASmallPopulationOverManyGenerationsGivesTheSameBytesOnAnyN
     }
   }
   EXPECT_EQ(withItself, 5);
+}
+
+// Prune and the report of a pedigree with errors sort what they keep on the job's threads.
+// A shuffled pedigree large enough to be cut among them gives the same bytes, and the same
+// messages for a loop, on any number of threads, and the pruned lines come each after the
+// kept lines of its parents, otherwise in the order of the input.
+TEST_F(BatchPipeline, PruneAndAFaultyReportSortAShuffledPedigreeAlikeOnAnyNumberOfThreads) {
+  const GeneratedPedigree generated = Generate(12, 600, 31);
+  std::vector<std::string> lines;
+  for (std::size_t at = generated.csv.find('\n') + 1; at < generated.csv.size();) {
+    const std::size_t end = generated.csv.find('\n', at);
+    lines.push_back(generated.csv.substr(at, end - at));
+    at = end + 1;
+  }
+  std::mt19937 random(12);
+  std::shuffle(lines.begin(), lines.end(), random);
+  std::string shuffled = "id,sire,dam,born,sex\n";
+  for (const std::string& line : lines) shuffled += line + "\n";
+  const std::string pedigree = Write("shuffled.csv", shuffled);
+  // A loop of two, and an offspring of it, among the same lines.
+  const std::string looped = Write("looped.csv", shuffled + "L1,L2,,2011,M\nL2,L1,,2011,F\nL3,L1,A11_1,2012,M\n");
+  std::string keep;
+  for (const std::string& name : generated.names)
+    if (std::stoi(name.substr(1)) >= 6) keep += name + "\n";  // cohorts 6 to 11
+  const std::string keepFile = Write("keep.txt", keep);
+  const std::string keepLoop = Write("keep-loop.txt", keep + "L3\n");
+
+  std::vector<CommandResult> pruned, faulty, reports;
+  for (const unsigned threads : {1u, 2u, 7u}) {
+    const std::string t = std::to_string(threads);
+    pruned.push_back(Run({"prune", pedigree, "--keep", keepFile, "--threads", t}));
+    faulty.push_back(Run({"prune", looped, "--keep", keepLoop, "--threads", t}));
+    const CommandResult report = Run({"report", looped, "-o", Path("report.html"), "--threads", t});
+    EXPECT_EQ(report.status, 1) << report.err;
+    reports.push_back({report.status, Read(Path("report.html")), report.err});
+  }
+  ASSERT_EQ(pruned[0].status, 0) << pruned[0].err;
+  EXPECT_EQ(faulty[0].status, 1);
+  EXPECT_NE(faulty[0].err.find("L1 is its own ancestor"), std::string::npos) << faulty[0].err;
+  for (const auto* runs : {&pruned, &faulty, &reports})
+    for (std::size_t k = 1; k < runs->size(); ++k) {
+      EXPECT_EQ((*runs)[k].status, (*runs)[0].status);
+      EXPECT_TRUE((*runs)[k].out == (*runs)[0].out) << k;
+      EXPECT_EQ((*runs)[k].err, (*runs)[0].err);
+    }
+
+  // The order, found plainly: again and again the earliest kept line whose kept parents are out.
+  std::map<std::string, std::size_t> lineOf;
+  std::vector<std::array<std::string, 3>> fields;
+  for (const std::string& line : lines) {
+    std::array<std::string, 3> animal;
+    std::size_t at = 0;
+    for (std::string& field : animal) {
+      const std::size_t comma = line.find(',', at);
+      field = line.substr(at, comma - at);
+      at = comma + 1;
+    }
+    lineOf[animal[0]] = fields.size();
+    fields.push_back(animal);
+  }
+  std::vector<std::string> written;
+  for (std::size_t at = pruned[0].out.find('\n') + 1; at < pruned[0].out.size();) {
+    const std::size_t end = pruned[0].out.find('\n', at);
+    written.push_back(pruned[0].out.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_GT(written.size(), 4096u);  // more than one task of the search on threads
+  std::vector<bool> kept(lines.size(), false), out(lines.size(), false);
+  for (const std::string& line : written) kept[lineOf.at(line.substr(0, line.find(',')))] = true;
+  std::vector<std::size_t> waiting;
+  std::vector<std::array<std::size_t, 2>> parentLine(lines.size());  // lines.size() for none kept
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    if (kept[k]) waiting.push_back(k);
+    for (int p = 0; p < 2; ++p) {
+      const auto line = lineOf.find(fields[k][1 + p]);
+      parentLine[k][p] = line != lineOf.end() && kept[line->second] ? line->second : lines.size();
+    }
+  }
+  out.push_back(true);
+  std::vector<std::string> expected;
+  while (!waiting.empty()) {
+    auto ready = std::find_if(waiting.begin(), waiting.end(),
+                              [&](std::size_t k) { return out[parentLine[k][0]] && out[parentLine[k][1]]; });
+    ASSERT_NE(ready, waiting.end());
+    out[*ready] = true;
+    expected.push_back(lines[*ready]);
+    waiting.erase(ready);
+  }
+  EXPECT_TRUE(written == expected);
+
+  // The same lines kept as from the file in its parents-first order, with every ancestor and
+  // with two generations of them.
+  const std::string sorted = Write("sorted.csv", generated.csv);
+  for (const std::vector<std::string>& limit : {std::vector<std::string>{}, std::vector<std::string>{"--generations", "2"}}) {
+    std::vector<std::string> fromShuffled{"prune", pedigree, "--keep", keepFile}, fromSorted{"prune", sorted, "--keep", keepFile};
+    fromShuffled.insert(fromShuffled.end(), limit.begin(), limit.end());
+    fromSorted.insert(fromSorted.end(), limit.begin(), limit.end());
+    const CommandResult a = Run(fromShuffled), b = Run(fromSorted);
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    auto lineSet = [](const std::string& text) {
+      std::multiset<std::string> set;
+      for (std::size_t at = 0; at < text.size();) {
+        const std::size_t end = text.find('\n', at);
+        set.insert(text.substr(at, end - at));
+        at = end + 1;
+      }
+      return set;
+    };
+    EXPECT_TRUE(lineSet(a.out) == lineSet(b.out)) << limit.size();
+    if (!limit.empty()) EXPECT_LT(lineSet(a.out).size(), written.size());
+  }
 }
 
 TEST_F(BatchPipeline, AFailedCommandWritesNothingOnStandardOutput) {

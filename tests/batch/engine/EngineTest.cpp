@@ -303,17 +303,26 @@ SortedPedigree RandomMatingWindow(std::uint32_t seed, AnimalNumber n, AnimalNumb
 
 // Dense passes over a deep pedigree take blocks larger than a thread's share of the ordinary
 // room (a block of 32 bytes for each of some 6,000 parents against a seventh of 1 MB): they go
-// to the large room, one for each thread, with the same values as on one thread.
+// to the large room, one for each thread, with the same values as on one thread. Where the
+// large room's memory cannot be had (none at all, or less than it needs), the threads go on in
+// the ordinary room, with the same values again.
 TEST(BatchEngine, DenseBlocksBeyondAThreadsShareGiveTheSameBits) {
   const SortedPedigree pedigree = RandomMatingWindow(5, 8000, 800);
   const std::vector<double> known(pedigree.Count() + 1, 0.0);
   const std::vector<double> one =
       ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::DenseColumns});
   for (const unsigned threads : {2u, 7u})
-    for (const InbreedingMethod method : {InbreedingMethod::DenseColumns, InbreedingMethod::Chosen}) {
-      const std::vector<double> many = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(threads), .method = method});
-      EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0) << threads << " threads";
-    }
+    for (const InbreedingMethod method : {InbreedingMethod::DenseColumns, InbreedingMethod::Chosen})
+      for (const std::size_t limit : {SIZE_MAX, std::size_t{0}, std::size_t{1} << 20}) {
+        const std::vector<double> many = ComputeInbreeding(
+            pedigree, known, {.pool = inbreed::testing::PoolOf(threads), .method = method, .largeRoomLimit = limit});
+        EXPECT_EQ(std::memcmp(many.data(), one.data(), one.size() * sizeof(double)), 0)
+            << threads << " threads, large room limit " << limit;
+      }
+  // And on one thread, refused from the start.
+  const std::vector<double> refused = ComputeInbreeding(
+      pedigree, known, {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::DenseColumns, .largeRoomLimit = 0});
+  EXPECT_EQ(std::memcmp(refused.data(), one.data(), one.size() * sizeof(double)), 0);
   const std::vector<double> expected = ColumnByColumn(pedigree, known);
   std::size_t inbred = 0;
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) {

@@ -1,8 +1,10 @@
 // Outputs are never half-written: a killed command leaves the earlier output whole and no
 // temporary file; outputs that cannot be written fail before the work; no input is ever
-// overwritten by an output, through any link; a closed pipe ends the command quietly.
+// overwritten by an output, through any link; a file another program holds is not replaced;
+// a closed pipe ends the command quietly.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +13,8 @@
 #include <random>
 #include <thread>
 
+#include "batch/OutputFile.h"
+#include "batch/OutputSet.h"
 #include "support/BatchTest.h"
 #include "support/ChildProcess.h"
 
@@ -184,6 +188,65 @@ TEST_F(BatchOutputSafety, NoInputIsEverAnOutput) {
 
 // Standard input is read once, so it can stand for one input only: a second "-" would be
 // read empty, and the job would seem done with no pairs or no known inbreeding.
+// Another program's flock on a file, as the interactive program holds its pedigree files.
+class OtherProgramsLock {
+ public:
+  OtherProgramsLock(const std::string& path, int how) : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    EXPECT_EQ(::flock(fd_, how | LOCK_NB), 0) << path;
+  }
+  ~OtherProgramsLock() { ::close(fd_); }
+  OtherProgramsLock(const OtherProgramsLock&) = delete;
+  OtherProgramsLock& operator=(const OtherProgramsLock&) = delete;
+  void Write(std::string_view bytes) const { EXPECT_EQ(::write(fd_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+
+ private:
+  int fd_;
+};
+
+TEST_F(BatchOutputSafety, AFileAnotherProgramHoldsIsNotReplaced) {
+  const std::string pedigree = Write("herd.csv", "animal,sire,dam\nA,,\nB,,\nC,A,B\n");
+  const std::string earlier = "the other program's bytes\n";
+  // Held while it is changed (exclusive) or read (shared): refused before the work, the file
+  // as it was and nothing else left in the folder; the main output or a side file alike.
+  for (const int how : {LOCK_EX, LOCK_SH})
+    for (const std::string& held : {Path("F.csv"), Path("A.txt.codes")}) {
+      Write("F.csv", earlier);
+      Write("A.txt.codes", earlier);
+      const OtherProgramsLock lock(held, how);
+      const std::vector<std::string> words =
+          held.ends_with("F.csv") ? std::vector<std::string>{"inbreeding", pedigree, "-o", Path("F.csv")}
+                                  : std::vector<std::string>{"ainverse", pedigree, "-o", Path("A.txt")};
+      const CommandResult run = Run(words);
+      EXPECT_EQ(run.status, 4) << held;
+      EXPECT_NE(run.err.find("cannot replace " + held + ": it is in use by another program"), std::string::npos) << run.err;
+      EXPECT_EQ(Read(Path("F.csv")), earlier);
+      EXPECT_EQ(Read(Path("A.txt.codes")), earlier);
+      EXPECT_EQ(FilesIn(Path("")), (std::vector<std::string>{"A.txt.codes", "F.csv", "herd.csv"}));
+    }
+  // Once let go, it is replaced.
+  ASSERT_EQ(Run({"inbreeding", pedigree, "-o", Path("F.csv")}).status, 0);
+  EXPECT_EQ(Read(Path("F.csv")).substr(0, 18), "animal,sire,dam,F\n");
+
+  // A new name that another program takes and holds while the outputs are written: neither
+  // output of the pair takes its name, and the other program's file stays as it wrote it.
+  OutputFile first, second;
+  OutputSet outputs;
+  ASSERT_TRUE(outputs.Open(first, Path("new.txt"), {pedigree}).IsDone());
+  ASSERT_TRUE(outputs.Open(second, Path("new.txt.codes"), {pedigree}).IsDone());
+  first.Write("matrix\n");
+  second.Write("codes\n");
+  {
+    const OtherProgramsLock taken(Path("new.txt.codes"), LOCK_EX);
+    taken.Write(earlier);
+    const Outcome committed = outputs.Commit();
+    EXPECT_FALSE(committed.IsDone());
+    EXPECT_EQ(committed.message, "cannot replace " + Path("new.txt.codes") + ": it is in use by another program");
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("new.txt")));
+  EXPECT_EQ(Read(Path("new.txt.codes")), earlier);
+  EXPECT_EQ(FilesIn(Path("")), (std::vector<std::string>{"A.txt.codes", "F.csv", "herd.csv", "new.txt.codes"}));
+}
+
 TEST_F(BatchOutputSafety, StandardInputStandsForOneInputOnly) {
   const std::string pedigree = "animal,sire,dam\nA,,\nB,,\nC,A,B\n";
   const std::string candidates = Write("candidates.txt", "A\n");

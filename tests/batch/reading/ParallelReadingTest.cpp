@@ -4,7 +4,9 @@
 // field holds a line end at a cut and where the name index must grow.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -124,6 +126,56 @@ TEST(ParallelReading, AnIndexThatFillsGrowsAndKeepsTheOrderOfNames) {
   EXPECT_EQ(whole.names[2], "s0");
   EXPECT_EQ(whole.names[3], "d0");
   for (const unsigned threads : {1u, 4u}) ExpectSameReading(whole, Read(text, threads, 100), "4 threads");
+}
+
+// Four hundred animals in shuffled order (many a line before its parents' lines), sires from
+// a few males, some parents without a line of their own, and the kept column "born"; `fault`
+// changes a few lines far apart, so that most waves of lines hold none.
+std::string Shuffled(const std::function<void(std::vector<std::string>&)>& fault) {
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 400; ++i) {
+    const std::string sire = i <= 20 ? "" : "m" + std::to_string(1 + i % 20);
+    const std::string dam = i <= 20 ? "0" : i % 9 == 0 ? "base" + std::to_string(i % 5) : "f" + std::to_string(i / 2);
+    lines.push_back((i <= 20 ? "m" : "f") + std::to_string(i) + "," + sire + "," + dam + "," + std::to_string(1990 + i % 30));
+  }
+  std::mt19937 random(25);
+  std::shuffle(lines.begin(), lines.end(), random);
+  fault(lines);
+  std::string text = "animal,sire,dam,born\n";
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+TEST(ParallelReading, WavesAddedOnThreadsGiveTheNumbersAndMessagesOfOneReading) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::string>&)> fault;
+  };
+  const std::vector<Case> cases = {
+      {"no fault", [](std::vector<std::string>&) {}},
+      {"an animal again, far after its line", [](auto& lines) { lines[380] = lines[5]; }},
+      {"an animal again, next to its line", [](auto& lines) { lines[201] = lines[200]; }},
+      {"a parent first named, then two lines of its own",
+       [](auto& lines) { lines[100] = "c1,m3,q1"; lines[102] = "q1,,"; lines[104] = "q1,m4,"; }},
+      {"a sire used as a dam far after", [](auto& lines) { lines[390] = "c2,m5,m7"; }},
+      {"a dam used as a sire in the same wave", [](auto& lines) { lines[40] = "c3,q2,"; lines[41] = "c4,m2,q2"; }},
+      {"an animal its own dam, sire and dam one animal",
+       [](auto& lines) { lines[150] = "c5,m1,c5"; lines[300] = "c6,m8,m8"; }},
+  };
+  for (const Case& c : cases) {
+    const std::string text = Shuffled(c.fault);
+    const Reading whole = Read(text, 1, std::size_t{1} << 30, {"born"});
+    ASSERT_TRUE(whole.outcome.IsDone()) << c.name;
+    for (const std::size_t pieceBytes : {1, 40, 300})
+      for (const unsigned threads : {2u, 3u, 7u, 15u})
+        ExpectSameReading(whole, Read(text, threads, pieceBytes, {"born"}),
+                          std::string(c.name) + ", pieces of " + std::to_string(pieceBytes) + " bytes, " +
+                              std::to_string(threads) + " threads");
+  }
+  // The messages the shuffled order makes, as one reading gives them.
+  const Reading clean = Read(Shuffled([](auto&) {}), 1, std::size_t{1} << 30);
+  EXPECT_NE(clean.findings.find("comes before its dam"), std::string::npos) << clean.findings;
+  EXPECT_NE(clean.findings.find("counts as a base animal"), std::string::npos) << clean.findings;
 }
 
 // A generated pedigree text of troubles a file may hold: quoted names with doubled quotes and
