@@ -309,8 +309,9 @@ Outcome OutputFile::Complete() {
     Discard();
     return held;
   }
+  // The empty file the hold made for a new name is no earlier file.
   struct stat earlier {};
-  if (::stat(target_.c_str(), &earlier) == 0 && ::fsync(fd_) != 0) {
+  if (!MadeTarget() && ::stat(target_.c_str(), &earlier) == 0 && ::fsync(fd_) != 0) {
     const int error = errno;
     Discard();
     return WriteFailure(error);
