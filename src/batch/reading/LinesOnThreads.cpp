@@ -1,15 +1,17 @@
-// The wave is added in five rounds over its pieces, each round on every thread: the first
-// appearance of each name (an atomic minimum of its position in the wave, kept in the slot's
-// number with the top bit set), the first appearances counted per piece, the new names
-// numbered and entered, every line's names resolved to numbers and checked, and the lines'
-// own entries written. Positions run line by line, animal before sire before dam, so the
-// order of first appearance is the order in which one reading from the start numbers them.
+// The wave is added in six rounds over stretches of its pieces' lines, each round on every
+// thread: the first appearance of each name (an atomic minimum of its position in the wave,
+// kept in the slot's number with the top bit set), the first appearances counted per stretch,
+// the new names numbered and entered, every line's names resolved to numbers and checked, the
+// lines' own entries written, and the parents' roles joined to their flags. Positions run line
+// by line, animal before sire before dam, so the order of first appearance is the order in
+// which one reading from the start numbers them.
 #include "batch/LinesOnThreads.h"
 
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <span>
 
 namespace inbreed::batch {
 
@@ -20,12 +22,14 @@ constexpr AnimalNumber FirstPosition = AnimalNumber{1} << 31;
 constexpr std::uint8_t Roles = PedigreeTable::UsedAsSire | PedigreeTable::UsedAsDam;
 constexpr std::array<std::uint8_t, 3> RoleOf{0, PedigreeTable::UsedAsSire, PedigreeTable::UsedAsDam};
 constexpr std::size_t FetchAhead = 16;  // lines whose slots are fetched before they are used
+// Lines a thread takes at a time: a thread the system leaves waiting holds up a round by no more.
+constexpr std::size_t StretchLines = 8192;
 
 std::atomic_ref<AnimalNumber> SlotNumber(SharedNameIndex& index, std::uint32_t slot) {
   return std::atomic_ref(index.Number(slot));
 }
 
-void FetchSlots(const SharedNameIndex& index, const std::vector<LineSlots>& lines, std::size_t i) {
+void FetchSlots(const SharedNameIndex& index, std::span<const LineSlots> lines, std::size_t i) {
   if (i >= lines.size()) return;
   for (const std::uint32_t slot : lines[i].slot)
     if (slot != SharedNameIndex::NoSlot) index.Prefetch(slot);
@@ -42,6 +46,7 @@ std::string ListedBeforeParent(const PedigreeTable& table, AnimalNumber parent, 
          std::string(table.name[parent]) + " (" + std::string(table.lineWord) + " " + std::to_string(line) + ")";
 }
 
+// The work on a stretch of one piece's lines.
 struct LinesOnThreads::PieceWork {
   // Ready for another piece; the room of the vectors stays, for the next wave.
   void Reset(std::size_t keptPerProblem) {
@@ -50,11 +55,12 @@ struct LinesOnThreads::PieceWork {
     newNames = 0;
     findings = Findings(keptPerProblem);
   }
-  std::size_t firstPosition = 0;              // of the piece's first line's animal in the wave
+  std::size_t piece = 0, begin = 0, end = 0;  // the lines [begin, end) of pieces[piece]
+  std::size_t firstPosition = 0;              // of the stretch's first line's animal in the wave
   std::vector<std::uint8_t> first;            // per line: bit f when field f is its name's first appearance
   std::vector<std::array<AnimalNumber, 3>> numbers;  // per line: animal, sire, dam (0 unknown)
   std::size_t newNames = 0;
-  AnimalNumber firstNumber = 0;               // given to the piece's first new name
+  AnimalNumber firstNumber = 0;               // given to the stretch's first new name
   std::size_t firstOrder = 0;                 // in inputOrder of its first line
   Findings findings{0};                       // of its lines
 };
@@ -65,24 +71,31 @@ LinesOnThreads::LinesOnThreads(PedigreeTable& table, SharedNameIndex& index, Wor
 LinesOnThreads::~LinesOnThreads() = default;
 
 bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std::size_t end, Findings& findings) {
-  const std::size_t count = end - first;
   std::vector<PieceWork>& work = work_;
-  if (work.size() < count) work.resize(count);
-  for (std::size_t k = 0; k < count; ++k) work[k].Reset(findings.KeptPerProblem());
-  std::size_t positions = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    work[k].firstPosition = positions;
-    positions += 3 * pieces[first + k].lines.size();
-  }
+  std::size_t count = 0, positions = 0;
+  for (std::size_t k = first; k < end; ++k)
+    for (std::size_t begin = 0; begin < pieces[k].lines.size(); begin += StretchLines) {
+      if (work.size() == count) work.emplace_back();
+      PieceWork& stretch = work[count++];
+      stretch.Reset(findings.KeptPerProblem());
+      stretch.piece = k;
+      stretch.begin = begin;
+      stretch.end = std::min(pieces[k].lines.size(), begin + StretchLines);
+      stretch.firstPosition = positions;
+      positions += 3 * (stretch.end - stretch.begin);
+    }
   const auto waveStart = static_cast<AnimalNumber>(table_.name.size());
   assert(table_.name.size() < FirstPosition);
   if (positions >= FirstPosition - waveStart) return false;  // numbers or positions would not fit
-  auto run = [&](auto&& job) { pool_.Run(0, count, [&](std::size_t k, unsigned) { job(pieces[first + k].lines, work[k]); }); };
+  auto linesOf = [&](const PieceWork& stretch) {
+    return std::span<const LineSlots>(pieces[stretch.piece].lines).subspan(stretch.begin, stretch.end - stretch.begin);
+  };
+  auto run = [&](auto&& job) { pool_.Run(0, count, [&](std::size_t k, unsigned) { job(linesOf(work[k]), work[k]); }); };
   std::atomic<bool> refused{false};
   auto refuse = [&] { refused.store(true, std::memory_order_relaxed); };
 
   // Each name's first position. A line with a name twice makes a message: it is refused.
-  run([&](const std::vector<LineSlots>& lines, PieceWork& piece) {
+  run([&](std::span<const LineSlots> lines, PieceWork& piece) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       FetchSlots(index_, lines, i + FetchAhead);
       const auto& slot = lines[i].slot;
@@ -100,13 +113,13 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
     }
   });
   if (refused.load()) {
-    Undo(pieces, first, count, waveStart);
+    Undo(pieces, count, waveStart);
     return false;
   }
 
-  // The first appearances of each piece. A line of an animal that has one before (in an
+  // The first appearances of each stretch. A line of an animal that has one before (in an
   // earlier wave, or first named as one in this) is a duplicate: the wave is refused.
-  run([&](const std::vector<LineSlots>& lines, PieceWork& piece) {
+  run([&](std::span<const LineSlots> lines, PieceWork& piece) {
     piece.first.assign(lines.size(), 0);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       FetchSlots(index_, lines, i + FetchAhead);
@@ -125,7 +138,7 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
     }
   });
   if (refused.load()) {
-    Undo(pieces, first, count, waveStart);
+    Undo(pieces, count, waveStart);
     return false;
   }
   AnimalNumber next = waveStart;
@@ -134,7 +147,7 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
     work[k].firstNumber = next;
     work[k].firstOrder = order;
     next += static_cast<AnimalNumber>(work[k].newNames);
-    order += pieces[first + k].lines.size();
+    order += work[k].end - work[k].begin;
   }
   table_.name.resize(next);
   table_.parents.sire.resize(next);
@@ -144,7 +157,7 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
   marks_.resize(next);
 
   // The new names, numbered in order of first appearance; a parent as first named.
-  run([&](const std::vector<LineSlots>& lines, PieceWork& piece) {
+  run([&](std::span<const LineSlots> lines, PieceWork& piece) {
     AnimalNumber number = piece.firstNumber;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       for (std::size_t f = 0; f < 3; ++f) {
@@ -162,7 +175,7 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
   // Every line's numbers; a parent first named on a line notes its offspring. An animal with
   // two lines in the wave and a parent used in both roles for the first time make messages:
   // the wave is refused.
-  run([&](const std::vector<LineSlots>& lines, PieceWork& piece) {
+  run([&](std::span<const LineSlots> lines, PieceWork& piece) {
     piece.numbers.resize(lines.size());
     constexpr std::size_t CheckLag = 8;  // lines whose parents' flags and marks are fetched before the check
     auto check = [&](std::size_t i) {
@@ -206,7 +219,7 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
     }
   });
   if (refused.load()) {
-    Undo(pieces, first, count, waveStart);
+    Undo(pieces, count, waveStart);
     return false;
   }
 
@@ -215,11 +228,12 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
   table_.inputOrder.resize(order);
   const std::size_t keptColumns = table_.kept.size();
   pool_.Run(0, count, [&](std::size_t k, unsigned) {
-    const TextPiece& text = pieces[first + k];
     PieceWork& piece = work[k];
-    for (std::size_t i = 0; i < text.lines.size(); ++i) {
+    const std::span<const LineSlots> lines = linesOf(piece);
+    const std::string_view* kept = pieces[piece.piece].kept.data() + piece.begin * keptColumns;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto [animal, sire, dam] = piece.numbers[i];
-      const std::uint32_t line = text.lines[i].line;
+      const std::uint32_t line = lines[i].line;
       if ((piece.first[i] & 1U) == 0)
         piece.findings.Add(Problem::OffspringBeforeParent, table_.line[animal],
                            [&] { return ListedBeforeParent(table_, animal, line); });
@@ -228,12 +242,12 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
       table_.parents.sire[animal] = sire;
       table_.parents.dam[animal] = dam;
       table_.inputOrder[piece.firstOrder + i] = animal;
-      for (std::size_t c = 0; c < keptColumns; ++c) table_.kept[c][animal] = text.kept[i * keptColumns + c];
+      for (std::size_t c = 0; c < keptColumns; ++c) table_.kept[c][animal] = kept[i * keptColumns + c];
     }
   });
 
   // The parents' roles join their flags, and the marks are cleared for the next wave.
-  run([&](const std::vector<LineSlots>&, PieceWork& piece) {
+  run([&](std::span<const LineSlots>, PieceWork& piece) {
     for (const auto& numbers : piece.numbers)
       for (const AnimalNumber number : numbers) {
         if (number == UnknownParent) continue;
@@ -245,10 +259,10 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
       }
   });
 
-  for (std::size_t k = 0; k < count; ++k) {
-    TextPiece& piece = pieces[first + k];
+  for (std::size_t k = first, stretch = 0; k < end; ++k) {
+    TextPiece& piece = pieces[k];
     findings.Append(piece.findings);
-    findings.Append(work[k].findings);
+    for (; stretch < count && work[stretch].piece == k; ++stretch) findings.Append(work[stretch].findings);
     if (!piece.decoded.empty()) table_.decodedPieces.push_back(std::move(piece.decoded));
     piece = TextPiece(findings.KeptPerProblem());
   }
@@ -256,13 +270,13 @@ bool LinesOnThreads::Add(std::vector<TextPiece>& pieces, std::size_t first, std:
 }
 
 // Leaves the index, the marks and the table as they were before the wave.
-void LinesOnThreads::Undo(const std::vector<TextPiece>& pieces, std::size_t first, std::size_t count,
-                          AnimalNumber waveStart) {
+void LinesOnThreads::Undo(const std::vector<TextPiece>& pieces, std::size_t count, AnimalNumber waveStart) {
   pool_.Run(0, count, [&](std::size_t k, unsigned) {
     for (const auto& numbers : work_[k].numbers)
       for (const AnimalNumber number : numbers)
         if (number != UnknownParent) std::atomic_ref(marks_[number]).store(0, std::memory_order_relaxed);
-    for (const LineSlots& line : pieces[first + k].lines)
+    const PieceWork& stretch = work_[k];
+    for (const LineSlots& line : std::span(pieces[stretch.piece].lines).subspan(stretch.begin, stretch.end - stretch.begin))
       for (const std::uint32_t slot : line.slot) {
         if (slot == SharedNameIndex::NoSlot) continue;
         auto number = SlotNumber(index_, slot);

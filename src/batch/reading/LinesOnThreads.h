@@ -1,8 +1,8 @@
 // Adding a wave of read pieces to the pedigree table on several threads, with the numbers,
 // table entries and messages that adding the lines one by one in input order gives: each
 // name's first appearance (as a line's animal, sire or dam) is found by an atomic minimum in
-// its index slot, the new names are numbered in that order by a count per piece and a
-// prefix over the pieces, and the lines are then written on the threads. A wave whose lines
+// its index slot, the new names are numbered in that order by a count per stretch of lines and a
+// prefix over the stretches, and the lines are then written on the threads. A wave whose lines
 // make other messages than offspring listed before a parent (duplicates, an animal its own
 // parent, one parent as sire and dam, a parent used in both roles) is left as it was, for
 // the one-thread adding, whose messages depend on the order of the lines.
@@ -46,8 +46,8 @@ class LinesOnThreads {
 
  private:
   struct PieceWork;
-  // Leaves the index, the marks and the table as they were before the wave of `count` pieces.
-  void Undo(const std::vector<TextPiece>& pieces, std::size_t first, std::size_t count, AnimalNumber waveStart);
+  // Leaves the index, the marks and the table as they were before the wave of `count` stretches.
+  void Undo(const std::vector<TextPiece>& pieces, std::size_t count, AnimalNumber waveStart);
 
   PedigreeTable& table_;
   SharedNameIndex& index_;
@@ -55,7 +55,7 @@ class LinesOnThreads {
   // Per animal, while a wave is added: the roles it has in the wave and whether a line of the
   // wave is its own; zero between waves.
   std::vector<std::uint8_t> marks_;
-  std::vector<PieceWork> work_;  // of each piece of the wave, kept with its room for the next
+  std::vector<PieceWork> work_;  // of each stretch of the wave's lines, kept with its room for the next
 };
 
 }  // namespace inbreed::batch

@@ -128,12 +128,12 @@ TEST(ParallelReading, AnIndexThatFillsGrowsAndKeepsTheOrderOfNames) {
   for (const unsigned threads : {1u, 4u}) ExpectSameReading(whole, Read(text, threads, 100), "4 threads");
 }
 
-// Four hundred animals in shuffled order (many a line before its parents' lines), sires from
+// `animals` animals in shuffled order (many a line before its parents' lines), sires from
 // a few males, some parents without a line of their own, and the kept column "born"; `fault`
 // changes a few lines far apart, so that most waves of lines hold none.
-std::string Shuffled(const std::function<void(std::vector<std::string>&)>& fault) {
+std::string Shuffled(const std::function<void(std::vector<std::string>&)>& fault, int animals = 400) {
   std::vector<std::string> lines;
-  for (int i = 1; i <= 400; ++i) {
+  for (int i = 1; i <= animals; ++i) {
     const std::string sire = i <= 20 ? "" : "m" + std::to_string(1 + i % 20);
     const std::string dam = i <= 20 ? "0" : i % 9 == 0 ? "base" + std::to_string(i % 5) : "f" + std::to_string(i / 2);
     lines.push_back((i <= 20 ? "m" : "f") + std::to_string(i) + "," + sire + "," + dam + "," + std::to_string(1990 + i % 30));
@@ -171,6 +171,12 @@ TEST(ParallelReading, WavesAddedOnThreadsGiveTheNumbersAndMessagesOfOneReading) 
         ExpectSameReading(whole, Read(text, threads, pieceBytes, {"born"}),
                           std::string(c.name) + ", pieces of " + std::to_string(pieceBytes) + " bytes, " +
                               std::to_string(threads) + " threads");
+  }
+  // Pieces of many thousand lines, each added by several threads in stretches.
+  for (const Case& c : {cases[0], cases[1], cases[4]}) {
+    const std::string text = Shuffled(c.fault, 40000);
+    ExpectSameReading(Read(text, 1, std::size_t{1} << 30, {"born"}), Read(text, 3, std::size_t{1} << 18, {"born"}),
+                      std::string(c.name) + ", 40000 animals");
   }
   // The messages the shuffled order makes, as one reading gives them.
   const Reading clean = Read(Shuffled([](auto&) {}), 1, std::size_t{1} << 30);
