@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Times `inbreed inbreeding` with all threads on 10^6 animals of three shapes, first with
+# Times `inbreed inbreeding` with all threads on 10^6 animals of four shapes, first with
 # nothing else started, then with spinning processes beside it, and prints one line per run:
 # program, shape, threads, time alone, time beside the busy processes, their ratio, and the
 # load (1-minute average) before each.
@@ -9,7 +9,8 @@
 # BUILD_FOLDER holds bench/inbreed_bench and bench/busy (a Release build with
 # -DINBREED_BENCH=ON); the programs timed are INBREED... (default BUILD_FOLDER/inbreed), so a
 # build before a change and one after can be timed side by side. BUSY (default 8) processes
-# spin; RUNS (default 3) runs each, the best is taken; THREADS (default 15) threads.
+# spin; RUNS (default 3) runs each, the best is taken; THREADS (default 15) threads; SHAPES
+# (default all four) the shapes, by the keys below.
 set -euo pipefail
 build=${1:?the build folder}
 shift
@@ -25,8 +26,10 @@ declare -A shapes=(
   [dairy]="--shape dairy"
   [cohorts-5%]="--shape cohorts --males-used 0.05"
   [50-cohorts]="--shape cohorts --males-used 0.05 --generations 50 --parent-cohorts 5"
+  [every-male]="--shape cohorts --males-used 1"
 )
-for shape in dairy cohorts-5% 50-cohorts; do
+shapeKeys=${SHAPES:-dairy cohorts-5% 50-cohorts every-male}
+for shape in $shapeKeys; do
   [ -s "$folder/busy-$shape.csv" ] ||
     "$build/bench/inbreed_bench" --generate "$folder/busy-$shape.csv" --sizes 1000000 ${shapes[$shape]}
 done
@@ -43,7 +46,7 @@ best() {
 }
 
 echo "program shape threads alone beside-$busy-busy ratio load-alone load-busy"
-for shape in dairy cohorts-5% 50-cohorts; do
+for shape in $shapeKeys; do
   for program in "${programs[@]}"; do
     file="$folder/busy-$shape.csv"
     idleLoad=$(load)

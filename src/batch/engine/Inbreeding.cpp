@@ -1,9 +1,11 @@
-// Round by round: the batches of a round are shared among the threads, each with its own
-// column sets or dense passes; a round with a single batch is one where the sires are few and follow one
-// another (a deep, narrow pedigree), and there each sire is first tried by the pair recursion
-// within a budget. Every offspring has one sire, so each inbreeding is written by one batch,
-// and what a batch reads was written in earlier rounds: no locks, and the same result for any
-// number of threads.
+// Round by round in the plan's order, but without a boundary between rounds: the batches are
+// shared among the threads, each with its own column sets or dense passes, and a batch starts
+// as soon as the inbreeding of its sires' ancestors is final, while the last batches of the
+// round before may still run. A round with a single batch is one where the sires are few and
+// follow one another (a deep, narrow pedigree), and there each sire is first tried by the pair
+// recursion within a budget, after every batch before it. Every offspring has one sire, so
+// each inbreeding is written by one batch, and a batch reads only what is final: no locks, and
+// the same result for any number of threads.
 #include "batch/engine/Inbreeding.h"
 
 #include <algorithm>
@@ -13,10 +15,12 @@
 #include <memory>
 #include <optional>
 
-#include "batch/engine/LiveRelationships.h"
 #include "batch/engine/AncestorPedigree.h"
+#include "batch/engine/AncestryReadiness.h"
+#include "batch/engine/LiveRelationships.h"
 #include "batch/engine/PairRecursion.h"
 #include "batch/engine/ParentPedigree.h"
+#include "batch/engine/ReadyTasks.h"
 #include "batch/engine/SireColumns.h"
 #include "batch/engine/SirePlan.h"
 #include "batch/engine/WorkerPool.h"
@@ -46,6 +50,9 @@ constexpr std::size_t LargeBytesPerParentAndThread = 32;
 // Below this share of the room per thread, batches of more than four sires seldom fit (their
 // dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
+// How far past the first batch not yet taken a thread looks for one it can start: enough to
+// reach into the next round while the last batches of one run.
+constexpr std::size_t TaskWindowPerThread = 4;
 
 // Tries the offspring of plan.sire[k] by the recursion; false (nothing written) when the
 // budget, the sire's for all his offspring together, ran out.
@@ -91,9 +98,11 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   // sires' rounds finish.
   std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
   for (AnimalNumber p = 1; p <= parents.Count(); ++p) parentInbreeding[p] = inbreeding[parents.animalOf[p]];
-  // Their Mendelian variances, each taken once before the first round that reads it, so that
-  // a column's backward step reads one value of each ancestor rather than its parents' inbreeding.
+  // Their Mendelian variances, each taken once as soon as both its parents' inbreeding is
+  // final, so that a column's backward step reads one value of each ancestor rather than its
+  // parents' inbreeding.
   std::vector<double> parentVariance(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
+  AncestryReadiness readiness(parents, parentInbreeding, parentVariance);
 
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
@@ -107,11 +116,25 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   const std::size_t threadShare = room.Capacity() / pool.Threads();
   const std::size_t largeShare = largeRoom.Capacity() / pool.Threads();
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
+  std::vector<std::vector<AnimalNumber>> open(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
       columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, parentVariance,
                                                       ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare});
     return *columns[thread];
+  };
+  // True once the inbreeding of every ancestor of the sires plan.sire[first..end) is final,
+  // their variances then taken.
+  auto ancestorsFinal = [&](std::size_t first, std::size_t end, unsigned thread) {
+    for (std::size_t k = first; k < end; ++k)
+      if (!readiness.AncestorsFinal(plan.sire[k], open[thread])) return false;
+    return true;
+  };
+  // The inbreeding of the offspring of plan.sire[first..end) is written.
+  auto settled = [&](std::size_t first, std::size_t end) {
+    for (std::size_t k = first; k < end; ++k)
+      for (const Offspring& child : plan.OffspringOf(k))
+        if (child.asParent != 0) readiness.Final(child.asParent);
   };
   std::unique_ptr<PairRecursion> pairs;
   std::vector<double> found;
@@ -124,51 +147,97 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     if (settings.stop && !stopped.load(std::memory_order_relaxed) && settings.stop()) stopped.store(true);
     return stopped.load(std::memory_order_relaxed);
   };
-  // A task takes `merged` batches of its round together, the last one fewer.
-  std::size_t firstBatch = 0, endBatch = 0, merged = 1;
-  const std::function<void(std::size_t, unsigned)> runTask = [&](std::size_t task, unsigned thread) {
-    if (thread == 0 ? stopNow() : stopped.load(std::memory_order_relaxed)) return;
-    const std::size_t batch = firstBatch + task * merged;
-    columnsOf(thread).Run(plan, plan.batchStart[batch], plan.batchStart[std::min(endBatch, batch + merged)], inbreeding,
-                          mode);
+  std::atomic<std::size_t> siresDone{0};
+  const auto progress = [&] {
+    if (settings.progress) settings.progress(static_cast<double>(siresDone.load()) / static_cast<double>(plan.sire.size()));
   };
 
-  for (std::size_t round = 0; round < plan.Rounds(); ++round) {
-    firstBatch = plan.roundStart[round];
-    endBatch = plan.roundStart[round + 1];
-    for (const AnimalNumber p : plan.VarianceReadyBefore(round))
-      parentVariance[p] = MendelianVariance(parents, parentInbreeding, p);
-    const bool byPairs = settings.method == InbreedingMethod::Pairs ||
-                         (settings.method == InbreedingMethod::Chosen && endBatch - firstBatch == 1);
-    if (!byPairs) {
-      // Wide batches on one thread, or where each thread's share of the room can hold them,
-      // when the round has enough of them to keep every thread busy.
-      merged = settings.siresPerBatch != 0 ? settings.siresPerBatch / SiresPerBatch
-               : pool.Threads() > 1 && threadShare < SmallestWideShare
-                   ? 1
-                   : std::clamp<std::size_t>((endBatch - firstBatch) / (2 * pool.Threads()), 1, WidestBatch / SiresPerBatch);
-      pool.Run(0, (endBatch - firstBatch + merged - 1) / merged, runTask);
-    } else {
-      if (!pairs) pairs = std::make_unique<PairRecursion>(parents, parentInbreeding);
-      leftToColumns.clear();
-      for (std::size_t k = plan.batchStart[firstBatch]; k < plan.batchStart[endBatch]; ++k) {
-        if (stopNow()) return inbreeding;
-        const std::size_t budget = settings.method == InbreedingMethod::Pairs
-                                       ? std::numeric_limits<std::size_t>::max()
-                                       : std::clamp(PairsPerOffspring * plan.OffspringOf(k).size(), SmallestPairBudget,
-                                                    PairRecursion::MostPairs / 2);
-        if (!TryPairs(plan, k, *pairs, budget, inbreeding, parentInbreeding, found)) leftToColumns.push_back(k);
+  // Each task: consecutive sires of one round, plan.sire[first..end).
+  struct Task {
+    std::size_t first, end;
+  };
+  std::vector<Task> tasks;
+  const auto offspringOf = [&](const Task& task) { return plan.offspringStart[task.end] - plan.offspringStart[task.first]; };
+  const ReadyTaskJobs taskJobs{
+      .ready = [&](std::size_t task, unsigned thread) { return ancestorsFinal(tasks[task].first, tasks[task].end, thread); },
+      .run =
+          [&](std::size_t task, unsigned thread) {
+            columnsOf(thread).Run(plan, tasks[task].first, tasks[task].end, inbreeding, mode);
+            settled(tasks[task].first, tasks[task].end);
+            siresDone.fetch_add(tasks[task].end - tasks[task].first);
+            if (thread == 0) progress();
+          },
+      .stop = stopNow};
+
+  // Rounds of column batches follow one another without waiting for a round's last batches;
+  // a round left to the pair recursion waits for every batch before it.
+  const auto byPairs = [&](std::size_t r) {
+    return settings.method == InbreedingMethod::Pairs ||
+           (settings.method == InbreedingMethod::Chosen && plan.roundStart[r + 1] - plan.roundStart[r] == 1);
+  };
+  for (std::size_t round = 0; round < plan.Rounds();) {
+    if (!byPairs(round)) {
+      tasks.clear();
+      for (; round < plan.Rounds() && !byPairs(round); ++round) {
+        const std::size_t firstBatch = plan.roundStart[round], endBatch = plan.roundStart[round + 1];
+        // Wide batches on one thread, or where each thread's share of the room can hold them,
+        // when the round has enough of them to keep every thread busy.
+        const std::size_t merged =
+            settings.siresPerBatch != 0 ? settings.siresPerBatch / SiresPerBatch
+            : pool.Threads() > 1 && threadShare < SmallestWideShare
+                ? 1
+                : std::clamp<std::size_t>((endBatch - firstBatch) / (2 * pool.Threads()), 1, WidestBatch / SiresPerBatch);
+        const std::size_t roundFirst = tasks.size();
+        for (std::size_t batch = firstBatch; batch < endBatch; batch += merged)
+          tasks.push_back({plan.batchStart[batch], plan.batchStart[std::min(endBatch, batch + merged)]});
+        // Batches of the next round start while the last ones of a round run, so only the last
+        // round before a wait has a tail to shorten: there the largest batches go first (by
+        // their offspring, the mates their columns settle), and it ends with batches of four
+        // sires, as many as there are threads. Elsewhere the batches keep the plan's order,
+        // where those that run at once need about the same rows.
+        if (round + 1 < plan.Rounds() && !byPairs(round + 1)) continue;
+        std::stable_sort(tasks.begin() + static_cast<std::ptrdiff_t>(roundFirst), tasks.end(),
+                         [&](const Task& a, const Task& b) { return offspringOf(a) > offspringOf(b); });
+        if (merged > 1) {
+          const std::size_t split = std::max(roundFirst, tasks.size() - std::min<std::size_t>(tasks.size(), pool.Threads()));
+          std::vector<Task> tail(tasks.begin() + static_cast<std::ptrdiff_t>(split), tasks.end());
+          tasks.resize(split);
+          for (const Task& task : tail)
+            for (std::size_t first = task.first; first < task.end; first += SiresPerBatch)
+              tasks.push_back({first, std::min(task.end, first + SiresPerBatch)});
+        }
       }
-      // The sires left over are consecutive in their round's order only by chance; each
-      // takes a batch of his own, which gives the same values as any batch would, and they
-      // share the threads as a round's batches do (none is an ancestor of another).
-      pool.Run(0, leftToColumns.size(), [&](std::size_t left, unsigned thread) {
-        if (thread == 0 ? stopNow() : stopped.load(std::memory_order_relaxed)) return;
-        columnsOf(thread).Run(plan, leftToColumns[left], leftToColumns[left] + 1, inbreeding, mode);
-      });
+      RunReadyTasks(pool, tasks.size(), TaskWindowPerThread * pool.Threads(), taskJobs);
+      if (stopped) return inbreeding;
+      continue;
     }
+    const std::size_t firstSire = plan.batchStart[plan.roundStart[round]],
+                      endSire = plan.batchStart[plan.roundStart[round + 1]];
+    if (!pairs) pairs = std::make_unique<PairRecursion>(parents, parentInbreeding);
+    leftToColumns.clear();
+    for (std::size_t k = firstSire; k < endSire; ++k) {
+      if (stopNow()) return inbreeding;
+      const std::size_t budget = settings.method == InbreedingMethod::Pairs
+                                     ? std::numeric_limits<std::size_t>::max()
+                                     : std::clamp(PairsPerOffspring * plan.OffspringOf(k).size(), SmallestPairBudget,
+                                                  PairRecursion::MostPairs / 2);
+      if (!TryPairs(plan, k, *pairs, budget, inbreeding, parentInbreeding, found)) leftToColumns.push_back(k);
+    }
+    // The sires left over are consecutive in their round's order only by chance; each
+    // takes a batch of his own, which gives the same values as any batch would, and they
+    // share the threads as a round's batches do (none is an ancestor of another).
+    pool.Run(0, leftToColumns.size(), [&](std::size_t left, unsigned thread) {
+      if (thread == 0 ? stopNow() : stopped.load(std::memory_order_relaxed)) return;
+      const std::size_t k = leftToColumns[left];
+      [[maybe_unused]] const bool ready = ancestorsFinal(k, k + 1, thread);
+      assert(ready);  // every batch before this round has finished
+      columnsOf(thread).Run(plan, k, k + 1, inbreeding, mode);
+    });
     if (stopped) return inbreeding;
-    if (settings.progress) settings.progress(static_cast<double>(round + 1) / static_cast<double>(plan.Rounds()));
+    settled(firstSire, endSire);
+    siresDone.fetch_add(endSire - firstSire);
+    progress();
+    ++round;
   }
   return inbreeding;
 }

@@ -38,13 +38,13 @@ struct ColumnRoom {
 // One per thread: the sets are kept to reuse them; the values of a batch live in a block of
 // a working room that all threads share.
 //
-// Thread safety: the objects of the threads of one round share `inbreeding`, the parent
-// inbreeding, the parents' Mendelian variances (read only; those of a round's ancestors are
-// set before the round starts) and the working rooms. A batch writes the inbreeding of its
+// Thread safety: the objects of the threads share `inbreeding`, the parent inbreeding, the
+// parents' Mendelian variances (read only; those of a batch's sires and their ancestors are
+// set before the batch starts) and the working rooms. A batch writes the inbreeding of its
 // sires' offspring only (each offspring has one sire, so no entry is written by two batches)
-// and reads only the inbreeding of their ancestors, which earlier rounds wrote; the pool's
-// round boundary orders those writes before the reads. A working room hands out blocks under
-// its own lock.
+// and reads only the inbreeding of their ancestors, which batches of earlier rounds wrote; the
+// caller starts a batch only once those writes are ordered before its reads. A working room
+// hands out blocks under its own lock.
 class SireColumns {
  public:
   // The references must outlive this object. `parentVariance`: the Mendelian variance of each

@@ -1,8 +1,7 @@
 // settled[p]: the last round in which the inbreeding of parent p or of one of its ancestors
 // becomes known (0: all of it given). The inbreeding of an offspring is known in its sire's
 // round, and a sire's round is one past the settled rounds of his parents. Rounds are
-// numbered from 1 here and from 0 in the plan; a parent's variance can be taken before the
-// plan's round roundOf(p) - 1, when both its parents are settled.
+// numbered from 1 here and from 0 in the plan.
 #include "batch/engine/SirePlan.h"
 
 #include <algorithm>
@@ -100,8 +99,6 @@ SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents
       youngest = std::max(youngest, tally[range * (sireCount + 1) + s].youngestMate);
     sires[s - 1] = {roundOf(sireParent[s]), youngest, sireParent[s]};
   }
-  std::vector<std::uint32_t> ready(static_cast<std::size_t>(parentCount) + 1, 0);
-  for (AnimalNumber p = 1; p <= parentCount; ++p) ready[p] = roundOf(p) - 1;
   settled = {};
   std::sort(sires.begin(), sires.end(), [](const Sire& a, const Sire& b) {
     if (a.round != b.round) return a.round < b.round;
@@ -129,20 +126,6 @@ SirePlan PlanSires(const SortedPedigree& pedigree, const ParentPedigree& parents
   plan.roundStart.push_back(plan.batchStart.size() - 1);
   plan.offspring.resize(place);
 
-  // The parents by the round their variance is first read in: a counting sort of `ready`.
-  // Those ready only after the last round are an ancestor of no sire and are left out.
-  const std::size_t rounds = plan.Rounds();
-  plan.varianceStart.assign(rounds + 1, 0);
-  for (AnimalNumber p = 1; p <= parentCount; ++p)
-    if (ready[p] < rounds) ++plan.varianceStart[ready[p]];
-  std::size_t start = 0;
-  for (std::size_t& s : plan.varianceStart) start += std::exchange(s, start);
-  plan.varianceReady.resize(start);
-  // varianceStart[r] becomes the next free place of round r, then the start of round r + 1.
-  for (AnimalNumber p = 1; p <= parentCount; ++p)
-    if (ready[p] < rounds) plan.varianceReady[plan.varianceStart[ready[p]]++] = p;
-  std::copy_backward(plan.varianceStart.begin(), plan.varianceStart.end() - 1, plan.varianceStart.end());
-  plan.varianceStart[0] = 0;
   tallied.Run(pool, [&](std::size_t range, AnimalNumber first, AnimalNumber end) {
     Tally* const own = tally.data() + range * (sireCount + 1);
     for (AnimalNumber a = first; a < end; ++a)

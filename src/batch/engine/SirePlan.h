@@ -27,18 +27,10 @@ struct SirePlan {
   FillLaterVector<Offspring> offspring;      // those with both parents known, grouped by sire
   std::vector<std::size_t> batchStart;       // into `sire`: each batch's first, then the end
   std::vector<std::size_t> roundStart;       // into `batchStart`: each round's first batch, then the end
-  // The parents whose Mendelian variance the rounds' backward steps read, grouped by the round
-  // before which the inbreeding of both their parents is final: that of round r from
-  // varianceStart[r] (Rounds() + 1 entries).
-  std::vector<AnimalNumber> varianceReady;
-  std::vector<std::size_t> varianceStart;
 
   std::size_t Rounds() const { return roundStart.size() - 1; }
   std::span<const Offspring> OffspringOf(std::size_t sireIndex) const {
     return {offspring.data() + offspringStart[sireIndex], offspring.data() + offspringStart[sireIndex + 1]};
-  }
-  std::span<const AnimalNumber> VarianceReadyBefore(std::size_t round) const {
-    return {varianceReady.data() + varianceStart[round], varianceReady.data() + varianceStart[round + 1]};
   }
 };
 
