@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -79,7 +80,12 @@ inline BinaryRun RunCommand(std::vector<std::string> words, const std::string& i
     struct pollfd waits[3] = {{out[0], static_cast<short>(outOpen ? POLLIN : 0), 0},
                               {err[0], static_cast<short>(errOpen ? POLLIN : 0), 0},
                               {inFd, POLLOUT, 0}};
-    if (::poll(waits, 3, 60000) <= 0) break;
+    // No time limit here: a slow child (cpack on a loaded machine may be silent for a minute)
+    // must not lose its pipes and die of SIGPIPE; CTest's own timeout ends a hung test.
+    if (::poll(waits, 3, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     char buffer[65536];
     for (int k = 0; k < 2; ++k) {
       if (!(waits[k].revents & (POLLIN | POLLHUP))) continue;

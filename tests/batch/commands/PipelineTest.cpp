@@ -295,7 +295,9 @@ TEST_F(BatchPipeline, PruneAndAFaultyReportSortAShuffledPedigreeAlikeOnAnyNumber
       return set;
     };
     EXPECT_TRUE(lineSet(a.out) == lineSet(b.out)) << limit.size();
-    if (!limit.empty()) EXPECT_LT(lineSet(a.out).size(), written.size());
+    if (!limit.empty()) {
+      EXPECT_LT(lineSet(a.out).size(), written.size());
+    }
   }
 }
 
