@@ -50,6 +50,11 @@ constexpr std::size_t LargeBytesPerParentAndThread = 32;
 // Below this share of the room per thread, batches of more than four sires seldom fit (their
 // dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
+// Beyond this, the parents' own tables (their parents and variances) no longer stay in the
+// caches beside the batches' values, and each second read of a parent's entry costs a trip to
+// memory: the batches keep their walks' steps instead (at 10^7 animals about a fifth less
+// processor time, for a few bytes per animal).
+constexpr std::size_t KeptStepsFromTableBytes = std::size_t{16} << 20;
 // How far past the first batch not yet taken a thread looks for one it can start: enough to
 // reach into the next round while the last batches of one run.
 constexpr std::size_t TaskWindowPerThread = 4;
@@ -115,12 +120,15 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();
   const std::size_t largeShare = largeRoom.Capacity() / pool.Threads();
+  const bool keepSteps = settings.keepWalkSteps.value_or(
+      (static_cast<std::size_t>(parents.Count()) + 1) * (sizeof(ParentPair) + sizeof(double)) > KeptStepsFromTableBytes);
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   std::vector<std::vector<AnimalNumber>> open(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
       columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, parentVariance,
-                                                      ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare});
+                                                      ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare},
+                                                      keepSteps);
     return *columns[thread];
   };
   // True once the inbreeding of every ancestor of the sires plan.sire[first..end) is final,

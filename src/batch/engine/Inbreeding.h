@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -40,6 +41,10 @@ struct InbreedingSettings {
   // that cannot be had (as under `ulimit -v`), and the threads go on in the ordinary room with
   // the same values. Tests set it to force that.
   std::size_t largeRoomLimit = SIZE_MAX;
+  // Whether the column batches keep their walks' steps rather than read the parents' tables
+  // again; unset: where those tables are larger than a share of the caches (millions of
+  // parents). The values are the same either way; tests force each.
+  std::optional<bool> keepWalkSteps{};
 };
 
 // `known` has n + 1 entries: the inbreeding given to each animal with an unknown parent

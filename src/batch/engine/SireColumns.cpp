@@ -31,6 +31,11 @@ constexpr std::size_t SmallestDenseRange = 1 << 15;
 // are followed by this many taken four sires at a time before the next is tried whole.
 constexpr std::size_t WideSparseBytes = std::size_t{32} << 20;
 constexpr std::size_t WidePause = 8;
+// The walks' steps kept per set, at most one for every this many parents (and this few at
+// least): a batch whose set grows larger (a heavily used sire's mates in a large herd) reads
+// the parents' tables again, so that the steps take a few bytes per parent for each thread.
+constexpr std::size_t ParentsPerKeptStep = 16;
+constexpr std::size_t FewestKeptSteps = std::size_t{1} << 16;
 }  // namespace
 
 // The passes are built for any x86-64, for one with a popcount instruction (a rank in one
@@ -73,12 +78,14 @@ struct SireColumnPasses {
 };
 
 SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
-                         const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large)
+                         const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large,
+                         bool keepSteps)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
       parentVariance_(parentVariance),
       ordinary_(ordinary),
       large_(large),
+      mostSteps_(keepSteps ? std::max(FewestKeptSteps, static_cast<std::size_t>(parents.Count()) / ParentsPerKeptStep) : 0),
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
@@ -125,8 +132,10 @@ bool SireColumns::WalkAncestors(const SirePlan& plan, std::size_t first, std::si
     youngestSire = std::max(youngestSire, plan.sire[k]);
   }
   std::size_t found = end - first;
+  ancestorSteps_.clear();
   return ancestors_.VisitDescending([&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
+    if (ancestorSteps_.size() < mostSteps_) ancestorSteps_.push_back({pair, parentVariance_[animal]});
     if (pair.sire != UnknownParent) found += ancestors_.Add(pair.sire);
     if (pair.dam != UnknownParent) found += ancestors_.Add(pair.dam);
     return mode == ColumnMode::Sparse || found < SmallestDenseRange / DenseAncestorShare ||
@@ -188,8 +197,10 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
     }
   }
   AnimalNumber reach = 0;
+  neededSteps_.clear();
   needed_.VisitDescending([&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
+    if (neededSteps_.size() < mostSteps_) neededSteps_.push_back({animal, pair});
     if (pair.sire >= oldest) {
       needed_.Add(pair.sire);
       reach = std::max(reach, animal - pair.sire);
@@ -235,29 +246,47 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
 
   // T' e: youngest first, every animal passes half of what it carries to each parent, so that
   // an animal holds all it carries before its turn; then D scales it.
-  std::size_t r = ancestorCount;
-  ancestors_.VisitDescending([&](AnimalNumber animal) {
-    --r;
+  EachAncestorStep([&](std::size_t r, ParentPair pair, double variance) {
     Values& carried = ancestorValues[r];
     Values passed;
     for (int g = 0; g < Groups; ++g) passed.group[g] = carried.group[g] * HalfLanes;
-    const ParentPair pair = pairs[animal];
     if (pair.sire != UnknownParent) AddTo(ancestorValues[ancestors_.Rank(pair.sire)], passed);
     if (pair.dam != UnknownParent) AddTo(ancestorValues[ancestors_.Rank(pair.dam)], passed);
-    const double variance = parentVariance_[animal];
     for (int g = 0; g < Groups; ++g) carried.group[g] = carried.group[g] * variance;
-    return true;
   });
-  assert(r == 0);
 
   SparseForward<Groups>(oldest, columns, inbreeding);
   return true;
 }
 
+template <class Step>
+void SireColumns::EachAncestorStep(Step step) {
+  const std::size_t count = ancestors_.Count();
+  if (ancestorSteps_.size() == count) {
+    for (std::size_t v = 0; v < count; ++v) step(count - 1 - v, ancestorSteps_[v].pair, ancestorSteps_[v].variance);
+    return;
+  }
+  std::size_t r = count;
+  ancestors_.VisitDescending([&](AnimalNumber animal) {
+    step(--r, parents_.parents[animal], parentVariance_[animal]);
+    return true;
+  });
+}
+
+template <class Row>
+void SireColumns::EachNeededRow(Row row) const {
+  const std::size_t count = needed_.Count();
+  if (neededSteps_.size() == count) {
+    for (std::size_t r = 0; r < count; ++r) row(r, neededSteps_[count - 1 - r].animal, neededSteps_[count - 1 - r].pair);
+    return;
+  }
+  std::size_t r = 0;
+  needed_.VisitAscending([&](AnimalNumber animal) { row(r++, animal, parents_.parents[animal]); });
+}
+
 template <int Groups>
 void SireColumns::SparseForward(AnimalNumber oldest, const Columns<Groups>& columns, std::vector<double>& inbreeding) {
   using Values = LaneGroups<Groups>;
-  const ParentPair* pairs = parents_.parents.data();
   const Values* ancestorValues = columns.ancestorValues;
   Values* neededValues = columns.neededValues;
   const std::size_t count = needed_.Count(), slots = columns.slots;
@@ -266,9 +295,7 @@ void SireColumns::SparseForward(AnimalNumber oldest, const Columns<Groups>& colu
   // parent no older than `oldest` is needed too and so comes earlier. `place` says where the
   // values of a parent of row r are kept, `self` where row r's go; `known` is told each row.
   const auto rows = [&](auto place, auto self, auto known) {
-    std::size_t r = 0;
-    needed_.VisitAscending([&](AnimalNumber animal) {
-      const ParentPair pair = pairs[animal];
+    EachNeededRow([&](std::size_t r, AnimalNumber animal, ParentPair pair) {
       // Every term read, a missing one from the zeros: no branch inside the sums.
       const Values& own = ancestors_.Contains(animal) ? ancestorValues[ancestors_.Rank(animal)] : ZeroGroups<Groups>;
       const Values& fromSire = pair.sire >= oldest ? neededValues[place(r, pair.sire)] : ZeroGroups<Groups>;
@@ -277,7 +304,6 @@ void SireColumns::SparseForward(AnimalNumber oldest, const Columns<Groups>& colu
       for (int g = 0; g < Groups; ++g)
         value.group[g] = own.group[g] + (fromSire.group[g] + fromDam.group[g]) * HalfLanes;
       known(animal, value);
-      ++r;
     });
   };
   if (slots == count) {

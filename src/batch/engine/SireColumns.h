@@ -52,9 +52,14 @@ class SireColumns {
   // taken from the `large` room, sparse ones from the `ordinary` room, or from the large one
   // where they exceed this thread's share of the ordinary room once dense passes have run;
   // where the large room's memory cannot be had, everything from the ordinary one. Both may be
-  // the same room.
+  // the same room. `keepSteps`: the walks that close the sets keep each member's parents (and
+  // an ancestor's variance) in the order they went, and the steps over the values read them
+  // in turn rather than jump across the parents' tables again: worth its memory where those
+  // tables lie far beyond the caches, and for sets of up to one member in 16 parents (a larger
+  // set reads the tables).
   SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
-              const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large);
+              const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large,
+              bool keepSteps = false);
 
   // Computes the inbreeding of the offspring of plan.sire[first..end) (at most WidestBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
@@ -94,6 +99,13 @@ class SireColumns {
                ColumnMode mode);
   template <int Groups>
   bool SparseSteps(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
+  // step(rank, parents, variance) for every ancestor, youngest first; row(rank, animal,
+  // parents) for every needed animal, oldest first: from the kept steps where they hold the
+  // whole set, else from the sets and the parents' tables.
+  template <class Step>
+  void EachAncestorStep(Step step);
+  template <class Row>
+  void EachNeededRow(Row row) const;
   template <int Groups>
   void SparseForward(AnimalNumber oldest, const Columns<Groups>& columns, std::vector<double>& inbreeding);
   template <int Groups>
@@ -108,7 +120,20 @@ class SireColumns {
   const std::vector<double>& parentVariance_;
   const ColumnRoom ordinary_, large_;
   std::size_t home_ = 0, largeHome_ = 0;  // where this thread's last block lay in each room
+  const std::size_t mostSteps_;  // steps kept per set; a set with more has none kept
   RankedSet ancestors_, needed_;
+  // The closing walks' steps in the order they went, youngest first: kept where they hold the
+  // whole set.
+  struct AncestorStep {
+    ParentPair pair;
+    double variance;
+  };
+  struct NeededStep {
+    AnimalNumber animal;
+    ParentPair pair;
+  };
+  std::vector<AncestorStep> ancestorSteps_;
+  std::vector<NeededStep> neededSteps_;
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;

@@ -74,6 +74,8 @@ const std::vector<EngineRun> EngineRuns = {
     {"batches of 16 sires, 1 thread", {.pool = inbreed::testing::PoolOf(1), .siresPerBatch = 16}},
     {"sparse batches of 8 sires, 2 threads", {.pool = inbreed::testing::PoolOf(2), .method = InbreedingMethod::SparseColumns, .siresPerBatch = 8}},
     {"dense batches of 16 sires, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::DenseColumns, .siresPerBatch = 16}},
+    {"sparse columns with the walks' steps kept, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::SparseColumns, .keepWalkSteps = true}},
+    {"batches of 16 sires with the walks' steps kept, 1 thread", {.pool = inbreed::testing::PoolOf(1), .siresPerBatch = 16, .keepWalkSteps = true}},
     {"pairs", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Pairs}},
     {"window, 1 thread", {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::Window}},
     {"window, 3 threads", {.pool = inbreed::testing::PoolOf(3), .method = InbreedingMethod::Window}},
@@ -204,13 +206,16 @@ TEST(BatchEngine, EveryMethodAgreesWithColumnByColumn) {
     for (AnimalNumber i = 1; i <= n; ++i) ASSERT_NEAR(inbreeding[i], expected[i], 1e-12) << "animal " << i << ", " << run.name;
   }
   // Sparse and dense columns do the same sums in the same order, whatever the sires beside
-  // them in a batch, so a batch may take either and any number of sires.
+  // them in a batch and whether the walks' steps are kept, so a batch may take either and
+  // any number of sires.
   const auto sparse = ComputeInbreeding(pedigree, known, {.method = InbreedingMethod::SparseColumns, .siresPerBatch = 4});
   for (const InbreedingMethod method : {InbreedingMethod::SparseColumns, InbreedingMethod::DenseColumns})
-    for (const std::size_t sires : {4, 8, 12, 16}) {
-      const auto other = ComputeInbreeding(pedigree, known, {.method = method, .siresPerBatch = sires});
-      EXPECT_EQ(std::memcmp(sparse.data(), other.data(), sparse.size() * sizeof(double)), 0) << sires << " sires";
-    }
+    for (const std::size_t sires : {4, 8, 12, 16})
+      for (const bool kept : {false, true}) {
+        const auto other = ComputeInbreeding(pedigree, known, {.method = method, .siresPerBatch = sires, .keepWalkSteps = kept});
+        EXPECT_EQ(std::memcmp(sparse.data(), other.data(), sparse.size() * sizeof(double)), 0)
+            << sires << " sires, steps kept " << kept;
+      }
 }
 
 // A line of animals, each by the one before out of the one before that: a round per animal,
@@ -279,6 +284,11 @@ TEST(BatchEngine, ResultsAreTheSameBitForBitOnAnyNumberOfThreads) {
       const std::vector<double> cramped = ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(7), .roomBytes = roomBytes, .siresPerBatch = sires});
       EXPECT_EQ(std::memcmp(cramped.data(), one.data(), one.size() * sizeof(double)), 0) << roomBytes << " bytes, " << sires << " sires";
     }
+  // The same, the batches keeping their walks' steps (wide ones that find no room then walk
+  // again four sires at a time).
+  const std::vector<double> kept = ComputeInbreeding(
+      pedigree, known, {.pool = inbreed::testing::PoolOf(7), .roomBytes = 200'000, .siresPerBatch = 16, .keepWalkSteps = true});
+  EXPECT_EQ(std::memcmp(kept.data(), one.data(), one.size() * sizeof(double)), 0) << "steps kept";
   const std::vector<double> expected = ColumnByColumn(pedigree, known);
   for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(one[i], expected[i], 1e-12) << "animal " << i;
 }
