@@ -39,9 +39,9 @@ struct Step {
 constexpr std::size_t NoPair = SIZE_MAX;
 
 struct ColumnGroup {
-  std::vector<AnimalNumber> olders;  // a column's older animal by lane, increasing
-  std::vector<AnimalNumber> startsAt;  // by lane: the end of its older animal's block
-  std::vector<std::size_t> pairs;    // the group's pairs
+  std::vector<AnimalNumber> olders;        // each lane's older animal, increasing
+  std::vector<AnimalNumber> startsAt;      // by lane: the end of its older animal's block
+  std::vector<std::size_t> pairs;          // the group's pairs
   std::vector<std::vector<double>> taken;  // by lane: its older animal's entries by slot, until started
 };
 

@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <random>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -137,6 +139,7 @@ TEST_F(BatchPipeline, ASmallPopulationOverManyGenerationsGivesTheSameBytesOnAnyN
     }
   for (int i = 0; i < 50; ++i)
     pairs += "P" + std::to_string(11999 - i) + ",P" + std::to_string(11000 - 7 * i) + "\n";
+  for (int i = 0; i < 5; ++i) pairs += "P" + std::to_string(11990 - 1000 * i) + ",P" + std::to_string(11990 - 1000 * i) + "\n";
   const std::string pedigree = Write("closed.csv", csv);
   Write("closed-pairs.csv", pairs);
   for (const unsigned threads : {1u, 2u, 7u}) {
@@ -159,6 +162,29 @@ TEST_F(BatchPipeline, ASmallPopulationOverManyGenerationsGivesTheSameBytesOnAnyN
     ASSERT_EQ(many.size(), one.size()) << other;
     for (std::size_t k = 0; k < one.size(); ++k) EXPECT_TRUE(many[k].second == one[k].second) << other << one[k].first;
   }
+  // The pairs' r and an animal's a with itself agree with the inbreeding the other command wrote.
+  std::map<std::string, double> f;
+  std::istringstream lines(inbreeding);
+  std::string line;
+  std::getline(lines, line);
+  while (std::getline(lines, line)) f[line.substr(0, line.find(','))] = std::stod(line.substr(line.rfind(',') + 1));
+  std::istringstream relationships(Read(Path("c1.R.csv")));
+  std::getline(relationships, line);
+  int withItself = 0;
+  while (std::getline(relationships, line)) {
+    std::istringstream fields(line);
+    std::string animal, other, a, r;
+    std::getline(fields, animal, ',');
+    std::getline(fields, other, ',');
+    std::getline(fields, a, ',');
+    std::getline(fields, r, ',');
+    EXPECT_NEAR(std::stod(r), std::stod(a) / std::sqrt((1 + f.at(animal)) * (1 + f.at(other))), 5e-6) << line;
+    if (animal == other) {
+      EXPECT_NEAR(std::stod(a), 1 + f.at(animal), 1e-6) << line;
+      ++withItself;
+    }
+  }
+  EXPECT_EQ(withItself, 5);
 }
 
 // Prune and the report of a pedigree with errors sort what they keep on the job's threads.
