@@ -15,6 +15,10 @@
 #include <memory>
 #include <optional>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "batch/engine/AncestorPedigree.h"
 #include "batch/engine/AncestryReadiness.h"
 #include "batch/engine/LiveRelationships.h"
@@ -39,6 +43,15 @@ constexpr std::size_t SmallestPairBudget = 1024;
 // thread on wide pedigrees, where a batch needs a small share of the parents; where batches
 // need more, fewer of them run at a time rather than the memory growing with the threads.
 constexpr std::size_t RoomBytesPerParent = 80;
+// The room also keeps the whole calculation within about 130 bytes an animal beyond the input
+// (as measured at 10^6 animals on 15 threads): the pedigree's table, the inbreeding and the
+// plan take about 65 bytes an animal, and what grows with the parents (their numbers and pairs,
+// inbreeding and variances, the threads' ranked sets, the heap's leftovers) up to 48 bytes a
+// parent, so the room takes at most 64 bytes an animal less 48 a parent: 26 bytes an animal
+// where most animals are parents (every male a sire), whose batches of four sires seldom wait
+// for it, and as much as 80 bytes a parent where half the animals are parents.
+constexpr std::size_t RoomBytesPerAnimal = 64;
+constexpr std::size_t ParentBytesBesideRoom = 48;
 constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 // Deep pedigrees that mix at random need large blocks: a dense pass takes four lanes for
 // every parent up to its youngest mate, 32 bytes a parent, and a sparse batch there nearly as
@@ -97,8 +110,10 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     ComputeByLiveParents(pedigree, *live, inbreeding, settings);
     return inbreeding;
   }
-  const ParentPedigree parents = NumberParents(pedigree, pool);
+  ParentPedigree parents = NumberParents(pedigree, pool);
   const SirePlan plan = PlanSires(pedigree, parents, pool);
+  // The plan holds every parent number the rounds read: the animals' own numbers go.
+  std::vector<AnimalNumber>().swap(parents.numberOf);
   // The inbreeding of the parents by parent number: given ones now, computed ones as their
   // sires' rounds finish.
   std::vector<double> parentInbreeding(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
@@ -109,12 +124,15 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   std::vector<double> parentVariance(static_cast<std::size_t>(parents.Count()) + 1, 0.0);
   AncestryReadiness readiness(parents, parentInbreeding, parentVariance);
 
+  const std::size_t animalEntries = static_cast<std::size_t>(pedigree.Count()) + 1,
+                    parentEntries = static_cast<std::size_t>(parents.Count()) + 1;
+  assert(parentEntries <= animalEntries);
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
-                       : std::max(SmallestRoom, RoomBytesPerParent * (static_cast<std::size_t>(parents.Count()) + 1)));
+                       : std::max(SmallestRoom, std::min(RoomBytesPerParent * parentEntries,
+                                                         RoomBytesPerAnimal * animalEntries - ParentBytesBesideRoom * parentEntries)));
   WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
-                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() *
-                                                                               (static_cast<std::size_t>(parents.Count()) + 1)),
+                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() * parentEntries),
                         settings.largeRoomLimit);
   // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.
@@ -183,6 +201,11 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
     return settings.method == InbreedingMethod::Pairs ||
            (settings.method == InbreedingMethod::Chosen && plan.roundStart[r + 1] - plan.roundStart[r] == 1);
   };
+#if defined(__GLIBC__)
+  // The planning's temporary arrays leave pages free amid the heap, which the allocator keeps;
+  // handed back before the rounds take their room, they are not counted twice at the peak.
+  malloc_trim(0);
+#endif
   for (std::size_t round = 0; round < plan.Rounds();) {
     if (!byPairs(round)) {
       tasks.clear();

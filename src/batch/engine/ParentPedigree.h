@@ -18,7 +18,8 @@ struct ParentPair {
 };
 
 struct ParentPedigree {
-  std::vector<AnimalNumber> numberOf{0};  // n + 1 entries: each animal's parent number, 0 for none
+  // n + 1 entries: each animal's parent number, 0 for none (emptied by a calculation once planned)
+  std::vector<AnimalNumber> numberOf{0};
   FillLaterVector<AnimalNumber> animalOf{0};  // P + 1 entries
   FillLaterVector<ParentPair> parents{{0, 0}};  // P + 1 entries
 
