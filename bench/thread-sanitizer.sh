@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The threads of the batch commands under ThreadSanitizer: the reader's tests (thousands of
 # generated and mutated texts read on one thread and on 2, 3, 7 and 15 in small pieces), the
-# engine's tests that run on several threads, and the built binary on a generated pedigree of
+# engine's tests that run on several threads (batches taken across rounds among them), and the built binary on a generated pedigree of
 # each shape (the small closed population of the window method among them) with 1, 2, 7 and
 # 15 threads, whose outputs must be the same bytes, and A-inverse of one with shuffled lines,
 # whose order is searched on the threads. Any race reported stops the script with
@@ -16,7 +16,7 @@ export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1"
 # Without address randomisation, which some kernels set wider than this ThreadSanitizer maps.
 run=(setarch "$(uname -m)" -R)
 "${run[@]}" "$build"/inbreed_reading_tests
-"${run[@]}" "$build"/inbreed_engine_tests --gtest_filter='*Threads*:*WorkingRoom*:*Throws*:*EveryMethod*'
+"${run[@]}" "$build"/inbreed_engine_tests --gtest_filter='*Threads*:*WorkingRoom*:*Throws*:*EveryMethod*:*BatchesStart*'
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for shape in dairy cohorts chain random closed; do

@@ -31,11 +31,14 @@ constexpr std::size_t SmallestDenseRange = 1 << 15;
 // are followed by this many taken four sires at a time before the next is tried whole.
 constexpr std::size_t WideSparseBytes = std::size_t{32} << 20;
 constexpr std::size_t WidePause = 8;
-// The walks' steps kept per set, at most one for every this many parents (and this few at
-// least): a batch whose set grows larger (a heavily used sire's mates in a large herd) reads
-// the parents' tables again, so that the steps take a few bytes per parent for each thread.
+// The walks' steps kept of the needed set, at most one for every this many parents (and this
+// few at least), and of the ancestors a quarter of that (a batch's ancestors are about a tenth
+// of its needed animals where steps pay): a batch whose set grows larger (a heavily used
+// sire's mates and ancestors in a large herd) reads the parents' tables again, so that the
+// steps take a byte or two per parent for each thread.
 constexpr std::size_t ParentsPerKeptStep = 16;
 constexpr std::size_t FewestKeptSteps = std::size_t{1} << 16;
+constexpr std::size_t NeededPerAncestorStep = 4;
 }  // namespace
 
 // The passes are built for any x86-64, for one with a popcount instruction (a rank in one
@@ -135,7 +138,7 @@ bool SireColumns::WalkAncestors(const SirePlan& plan, std::size_t first, std::si
   ancestorSteps_.clear();
   return ancestors_.VisitDescending([&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
-    if (ancestorSteps_.size() < mostSteps_) ancestorSteps_.push_back({pair, parentVariance_[animal]});
+    if (ancestorSteps_.size() < mostSteps_ / NeededPerAncestorStep) ancestorSteps_.push_back({pair, parentVariance_[animal]});
     if (pair.sire != UnknownParent) found += ancestors_.Add(pair.sire);
     if (pair.dam != UnknownParent) found += ancestors_.Add(pair.dam);
     return mode == ColumnMode::Sparse || found < SmallestDenseRange / DenseAncestorShare ||

@@ -55,8 +55,8 @@ class SireColumns {
   // the same room. `keepSteps`: the walks that close the sets keep each member's parents (and
   // an ancestor's variance) in the order they went, and the steps over the values read them
   // in turn rather than jump across the parents' tables again: worth its memory where those
-  // tables lie far beyond the caches, and for sets of up to one member in 16 parents (a larger
-  // set reads the tables).
+  // tables lie far beyond the caches, and for needed sets of up to one member in 16 parents
+  // and ancestors of a quarter of that (a larger set reads the tables).
   SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
               const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large,
               bool keepSteps = false);
@@ -120,7 +120,7 @@ class SireColumns {
   const std::vector<double>& parentVariance_;
   const ColumnRoom ordinary_, large_;
   std::size_t home_ = 0, largeHome_ = 0;  // where this thread's last block lay in each room
-  const std::size_t mostSteps_;  // steps kept per set; a set with more has none kept
+  const std::size_t mostSteps_;  // needed steps kept (ancestors' a quarter); a larger set has none
   RankedSet ancestors_, needed_;
   // The closing walks' steps in the order they went, youngest first: kept where they hold the
   // whole set.

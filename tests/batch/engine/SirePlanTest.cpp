@@ -82,8 +82,9 @@ std::vector<AnimalNumber> SireAndAncestors(const ParentPedigree& parents, Animal
 // Batches of four sires on 7 threads, each batch taking a random while so that batches of
 // the next rounds are taken while some of a round still run: when one starts, every batch
 // that computes the inbreeding of an ancestor of its sires has finished (recorded by the test
-// as batches end), and the variance of each of those ancestors is there, equal to one taken
-// from the final inbreeding. A batch's "inbreeding" here is a number of the test's own.
+// as batches end) and that inbreeding reads as its final value, and the variance of each of
+// those ancestors is there, equal to one taken from the final inbreeding. A batch's
+// "inbreeding" here is a number of the test's own.
 TEST(SirePlan, BatchesStartOnlyOnceTheInbreedingTheyReadIsFinal) {
   std::mt19937 random(17);
   WorkerPool& pool = *inbreed::testing::PoolOf(7);
@@ -122,18 +123,20 @@ TEST(SirePlan, BatchesStartOnlyOnceTheInbreedingTheyReadIsFinal) {
             [&](std::size_t b, unsigned) {
               for (std::size_t k = plan.batchStart[b]; k < plan.batchStart[b + 1]; ++k)
                 for (const AnimalNumber a : SireAndAncestors(parents, plan.sire[k])) {
-                  if (a != plan.sire[k] && computedBy[a] < batches && !finished[computedBy[a]]) ++early;
+                  if (a != plan.sire[k] && ((computedBy[a] < batches && !finished[computedBy[a]]) || inbreeding[a] != finalF[a]))
+                    ++early;
                   const ParentPair pair = parents.parents[a];
                   if (variance[a] != MendelianVariance(a, pair.sire, pair.dam, finalF)) ++wrongVariance;
                 }
               std::this_thread::sleep_for(std::chrono::microseconds(b * 7919 % 300));
               for (std::size_t k = plan.batchStart[b]; k < plan.batchStart[b + 1]; ++k)
                 for (const Offspring& child : plan.OffspringOf(k))
-                  if (child.asParent != 0) {
-                    inbreeding[child.asParent] = finalF[child.asParent];
-                    readiness.Final(child.asParent);
-                  }
+                  if (child.asParent != 0) inbreeding[child.asParent] = finalF[child.asParent];
+              // The batch has finished; then, as the calculation does, its offspring are marked.
               finished[b] = true;
+              for (std::size_t k = plan.batchStart[b]; k < plan.batchStart[b + 1]; ++k)
+                for (const Offspring& child : plan.OffspringOf(k))
+                  if (child.asParent != 0) readiness.Final(child.asParent);
               ++ran;
             }};
     RunReadyTasks(pool, batches, 4 * pool.Threads(), jobs);
