@@ -224,8 +224,10 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   const std::size_t bytes = RoomBlock::Bytes<Values>(ancestorCount) + RoomBlock::Bytes<Values>(slots) +
                             RoomBlock::Bytes<Mate>(mateCount);
   // Once this thread has met dense passes (a deep pedigree that mixes at random), its sparse
-  // batches there are nearly as large: beyond its share, they too take the large room.
-  const bool large = metDense_ && bytes > ordinary_.shareBytes;
+  // batches there are nearly as large: beyond its share, they too take the large room. Before
+  // that, a batch of more than four shares (the ordinary room is small where most animals are
+  // parents) would keep other threads' batches waiting for it: it takes the large room at once.
+  const bool large = bytes > ordinary_.shareBytes && (metDense_ || bytes > 4 * ordinary_.shareBytes);
   RoomBlock block = Block(bytes, large);
   Columns<Groups> columns{block.Carve<Values>(ancestorCount), block.Carve<Values>(slots), block.Carve<Mate>(mateCount),
                           slots, mateCount};
