@@ -139,7 +139,7 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   const std::size_t threadShare = room.Capacity() / pool.Threads();
   const std::size_t largeShare = largeRoom.Capacity() / pool.Threads();
   const bool keepSteps = settings.keepWalkSteps.value_or(
-      (static_cast<std::size_t>(parents.Count()) + 1) * (sizeof(ParentPair) + sizeof(double)) > KeptStepsFromTableBytes);
+      parentEntries * (sizeof(ParentPair) + sizeof(double)) > KeptStepsFromTableBytes);
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   std::vector<std::vector<AnimalNumber>> open(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {

@@ -50,9 +50,9 @@ class SireColumns {
   // The references must outlive this object. `parentVariance`: the Mendelian variance of each
   // parent, by parent number, for every ancestor of the sires a run is given. Dense blocks are
   // taken from the `large` room, sparse ones from the `ordinary` room, or from the large one
-  // where they exceed this thread's share of the ordinary room once dense passes have run;
-  // where the large room's memory cannot be had, everything from the ordinary one. Both may be
-  // the same room. `keepSteps`: the walks that close the sets keep each member's parents (and
+  // where they exceed this thread's share of the ordinary room once dense passes have run, or
+  // four shares before; where the large room's memory cannot be had, everything from the
+  // ordinary one. Both may be the same room. `keepSteps`: the walks that close the sets keep each member's parents (and
   // an ancestor's variance) in the order they went, and the steps over the values read them
   // in turn rather than jump across the parents' tables again: worth its memory where those
   // tables lie far beyond the caches, and for needed sets of up to one member in 16 parents
