@@ -14,9 +14,9 @@
 
 namespace inbreed::batch {
 
-// Formats items [0, count) in blocks of at most `blockItems` (smaller when that many would leave
-// threads without a block, or would keep more than ItemsInFlight items formatted at once on
-// many threads, but not below a few dozen items): `format(first, end, block)` appends the
+// Formats items [0, count) in blocks of at most `blockItems` (smaller when that many would keep
+// more than a quarter of the items, or more than ItemsInFlight, formatted at once on many
+// threads, but not below a few dozen items): `format(first, end, block)` appends the
 // text of items [first, end) to `block`, which starts each time as a copy of `empty`, and runs
 // on any of the pool's threads at once with other blocks and with `write` (it must touch
 // nothing shared but what it reads). `write(block)` gets the blocks in item order, one call at
@@ -29,6 +29,10 @@ namespace inbreed::batch {
 // At most this many items formatted and waiting at once, over both sets of blocks: about 10 MB
 // of lines of inbreeding, whatever the number of threads.
 constexpr std::size_t ItemsInFlight = std::size_t{1} << 18;
+// Nor more than this share of all the items: a small output goes out in a few rounds instead of
+// being held whole in the blocks of many threads (at 10^5 lines on 15 threads 1 MB in flight
+// instead of the whole 4.6 MB); from some 10^6 items on ItemsInFlight is the smaller bound.
+constexpr std::size_t ShareInFlight = 4;
 
 template <typename Block, typename Format, typename Write>
 void FormatInBlocks(WorkerPool& pool, std::size_t count, std::size_t blockItems, const Block& empty, Format&& format,
@@ -37,7 +41,7 @@ void FormatInBlocks(WorkerPool& pool, std::size_t count, std::size_t blockItems,
   const std::size_t roundBlocks = pool.Threads();
   std::vector<Block> sets[2] = {std::vector<Block>(roundBlocks, empty), std::vector<Block>(roundBlocks, empty)};
   blockItems = std::max<std::size_t>(
-      1, std::min({blockItems, std::max(FewestItems, count / (2 * roundBlocks) + 1),
+      1, std::min({blockItems, std::max(FewestItems, count / (ShareInFlight * 2 * roundBlocks) + 1),
                    std::max(FewestItems, ItemsInFlight / (2 * roundBlocks))}));
   const std::size_t roundItems = roundBlocks * blockItems;
   const std::size_t rounds = (count + roundItems - 1) / roundItems;
