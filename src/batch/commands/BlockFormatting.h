@@ -25,7 +25,9 @@ namespace inbreed::batch {
 //
 // The blocks are in two sets of one round each: while the pool formats a round into one set,
 // one of its threads writes the round before from the other, so that the writing (a copy into
-// the system's pages, on one thread) and the formatting (on the others) overlap.
+// the system's pages, on one thread) and the formatting (on the others) overlap. A round has a
+// few blocks per thread, taken as threads come: on a busy machine a thread that the system
+// holds back keeps a small block from the round's end, not a whole thread's share.
 // At most this many items formatted and waiting at once, over both sets of blocks: about 10 MB
 // of lines of inbreeding, whatever the number of threads.
 constexpr std::size_t ItemsInFlight = std::size_t{1} << 18;
@@ -33,12 +35,14 @@ constexpr std::size_t ItemsInFlight = std::size_t{1} << 18;
 // being held whole in the blocks of many threads (at 10^5 lines on 15 threads 1 MB in flight
 // instead of the whole 4.6 MB); from some 10^6 items on ItemsInFlight is the smaller bound.
 constexpr std::size_t ShareInFlight = 4;
+// Blocks of a round per thread of the pool.
+constexpr std::size_t BlocksPerThread = 4;
 
 template <typename Block, typename Format, typename Write>
 void FormatInBlocks(WorkerPool& pool, std::size_t count, std::size_t blockItems, const Block& empty, Format&& format,
                     Write&& write, Progress& progress, std::string_view what = "writing") {
   constexpr std::size_t FewestItems = 64;
-  const std::size_t roundBlocks = pool.Threads();
+  const std::size_t roundBlocks = BlocksPerThread * pool.Threads();
   std::vector<Block> sets[2] = {std::vector<Block>(roundBlocks, empty), std::vector<Block>(roundBlocks, empty)};
   blockItems = std::max<std::size_t>(
       1, std::min({blockItems, std::max(FewestItems, count / (ShareInFlight * 2 * roundBlocks) + 1),

@@ -14,7 +14,7 @@ namespace inbreed::batch::testing {
 namespace {
 
 TEST(BlockFormatting, ItemsInOrderWithinTheBoundOnAnyNumberOfThreads) {
-  for (const std::size_t count : {3 * ItemsInFlight + 17, std::size_t{10000}}) {
+  for (const std::size_t count : {3 * ItemsInFlight + 17, std::size_t{100000}}) {
     for (const unsigned threads : {1u, 3u, 16u}) {
       WorkerPool pool(threads);
       Progress progress(threads);
@@ -33,9 +33,10 @@ TEST(BlockFormatting, ItemsInOrderWithinTheBoundOnAnyNumberOfThreads) {
           progress);
       EXPECT_TRUE(inOrder) << threads << " threads, " << count << " items";
       EXPECT_EQ(next, count) << threads << " threads, " << count << " items";
-      // Two sets of one block per thread are in flight at once (each block one item over its
+      // Two sets of a few blocks per thread are in flight at once (each block one item over its
       // share at most, from the rounding up).
-      EXPECT_LE(2 * threads * largest, std::min(ItemsInFlight, count / ShareInFlight + 2 * threads))
+      const std::size_t blocks = 2 * BlocksPerThread * threads;
+      EXPECT_LE(blocks * largest, std::min(ItemsInFlight, count / ShareInFlight + blocks))
           << threads << " threads, " << count << " items";
     }
   }
