@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "batch/BlockFormatting.h"
@@ -14,7 +15,10 @@ namespace inbreed::batch::testing {
 namespace {
 
 TEST(BlockFormatting, ItemsInOrderWithinTheBoundOnAnyNumberOfThreads) {
-  for (const std::size_t count : {3 * ItemsInFlight + 17, std::size_t{100000}}) {
+  // Items, and the most of them in flight.
+  const std::pair<std::size_t, std::size_t> cases[] = {
+      {3 * ItemsInFlight + 17, ItemsInFlight}, {100000, ItemsInFlight}, {3 * ItemsInFlight, ItemsInFlight / 3}};
+  for (const auto& [count, inFlight] : cases) {
     for (const unsigned threads : {1u, 3u, 16u}) {
       WorkerPool pool(threads);
       Progress progress(threads);
@@ -30,13 +34,13 @@ TEST(BlockFormatting, ItemsInOrderWithinTheBoundOnAnyNumberOfThreads) {
             for (const std::size_t item : block) inOrder = inOrder && item == next++;
             return true;
           },
-          progress);
+          progress, "writing", inFlight);
       EXPECT_TRUE(inOrder) << threads << " threads, " << count << " items";
       EXPECT_EQ(next, count) << threads << " threads, " << count << " items";
-      // Two sets of a few blocks per thread are in flight at once (each block one item over its
-      // share at most, from the rounding up).
-      const std::size_t blocks = 2 * BlocksPerThread * threads;
-      EXPECT_LE(blocks * largest, std::min(ItemsInFlight, count / ShareInFlight + blocks))
+      // Two sets of a few blocks per thread (one on one thread) are in flight at once (each
+      // block one item over its share at most, from the rounding up).
+      const std::size_t blocks = 2 * (threads == 1 ? 1 : BlocksPerThread * threads);
+      EXPECT_LE(blocks * largest, std::min(inFlight, count / ShareInFlight + blocks))
           << threads << " threads, " << count << " items";
     }
   }
