@@ -19,8 +19,11 @@ TEST(RankedSet, BelowFindsTheLargestMemberUnderEveryNumber) {
   RankedSet set(Bound);
   std::set<std::uint32_t> members;
   // Clusters of members far apart, one at a word's last bit and one in a summary word's last word.
-  for (const std::uint32_t centre : {5u, 4'095u, 70'000u, 200'000u, 299'990u})
-    for (int k = 0; k < 40; ++k) members.insert(std::max(1u, std::min(Bound - 1, centre + random() % 200 - 100)));
+  for (const std::int64_t centre : {5, 4'095, 70'000, 200'000, 299'990})
+    for (int k = 0; k < 40; ++k) {
+      const std::int64_t member = centre + static_cast<std::int64_t>(random() % 200) - 100;
+      members.insert(static_cast<std::uint32_t>(std::clamp<std::int64_t>(member, 1, Bound - 1)));
+    }
   members.insert(63);
   members.insert(4095);
   for (const std::uint32_t m : members) set.Add(m);
