@@ -1,6 +1,7 @@
 // Output formatted on every thread of a job's pool: the items (lines, matrix rows) are cut into
-// blocks, a round of one block per thread is formatted while the round before is written, and
-// the blocks' texts are handed on in order, so the bytes are the same on any number of threads.
+// blocks, a round of a few blocks per thread is formatted while the round before is written,
+// and the blocks' texts are handed on in order, so the bytes are the same on any number of
+// threads.
 #pragma once
 
 #include <algorithm>
@@ -25,7 +26,9 @@ namespace inbreed::batch {
 //
 // The blocks are in two sets of one round each: while the pool formats a round into one set,
 // one of its threads writes the round before from the other, so that the writing (a copy into
-// the system's pages, on one thread) and the formatting (on the others) overlap.
+// the system's pages, on one thread) and the formatting (on the others) overlap. A round holds
+// four blocks a thread, so that the thread that writes takes fewer blocks than the others
+// rather than the round waiting for it to format a whole block after the writing.
 // At most this many items formatted and waiting at once, over both sets of blocks: about 10 MB
 // of lines of inbreeding, whatever the number of threads.
 constexpr std::size_t ItemsInFlight = std::size_t{1} << 18;
@@ -34,7 +37,8 @@ template <typename Block, typename Format, typename Write>
 void FormatInBlocks(WorkerPool& pool, std::size_t count, std::size_t blockItems, const Block& empty, Format&& format,
                     Write&& write, Progress& progress, std::string_view what = "writing") {
   constexpr std::size_t FewestItems = 64;
-  const std::size_t roundBlocks = pool.Threads();
+  constexpr std::size_t BlocksPerThread = 4;
+  const std::size_t roundBlocks = pool.Threads() > 1 ? BlocksPerThread * pool.Threads() : 1;
   std::vector<Block> sets[2] = {std::vector<Block>(roundBlocks, empty), std::vector<Block>(roundBlocks, empty)};
   blockItems = std::max<std::size_t>(
       1, std::min({blockItems, std::max(FewestItems, count / (2 * roundBlocks) + 1),

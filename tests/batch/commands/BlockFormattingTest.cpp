@@ -33,7 +33,7 @@ TEST(BlockFormatting, ItemsInOrderWithinTheBoundOnAnyNumberOfThreads) {
         progress);
     EXPECT_TRUE(inOrder) << threads << " threads";
     EXPECT_EQ(next, count) << threads << " threads";
-    // Two sets of one block per thread are in flight at once.
+    // Two sets of at least one block per thread are in flight at once.
     EXPECT_LE(2 * threads * largest, ItemsInFlight) << threads << " threads";
   }
 }
