@@ -5,8 +5,8 @@
 // of the older rows, and each parent of the block its relationships with the block's other
 // parents and its own diagonal, from its parents' rows only. What one item writes no other
 // reads or writes in the same round, so there are no locks, and the values do not depend on
-// how the ranges fall. After the block, the inbreeding of its animals is read off and the
-// parents whose last offspring it held give their slots back.
+// how the ranges fall. After the block, the inbreeding of the animals read there is read off
+// and the parents whose last use it held give their slots back.
 #include "batch/engine/LiveRelationships.h"
 
 #include <algorithm>
@@ -38,7 +38,17 @@ constexpr double WindowShareOfColumns = 0.25;
 constexpr std::size_t SmallestSharedBlock = std::size_t{1} << 15;
 constexpr std::size_t RowAlignment = 8;  // doubles: rows start on 64-byte lines
 
-bool IsParent(const LiveParentPlan& plan, AnimalNumber animal) { return plan.lastOffspring[animal] != 0; }
+bool IsParent(const LiveParentPlan& plan, AnimalNumber animal) { return plan.lastUse[animal] != 0; }
+
+// Where `animal`, one with a known parent, is read: its own place for a parent or a kept
+// animal, else its younger parent's, where both parents first have rows.
+AnimalNumber ReadAt(const SortedPedigree& pedigree, AnimalNumber animal, bool own) {
+  return own ? animal : std::max(pedigree.sire[animal], pedigree.dam[animal]);
+}
+AnimalNumber ReadAt(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber animal) {
+  return ReadAt(pedigree, animal,
+                IsParent(plan, animal) || std::binary_search(plan.kept.begin(), plan.kept.end(), animal));
+}
 
 // The end (exclusive) of the block that starts at `first`, and the parents in it: it stops
 // before a parent whose sire or dam is in it, or once it holds MostBlockParents.
@@ -52,17 +62,6 @@ AnimalNumber BlockEnd(const SortedPedigree& pedigree, const LiveParentPlan& plan
     ++parents;
   }
   return a;
-}
-
-// Calls give(parent) for each parent whose last offspring is among [first, end), once each.
-template <typename Give>
-void ParentsEndingIn(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber first, AnimalNumber end,
-                     Give give) {
-  for (AnimalNumber x = first; x < end; ++x) {
-    const AnimalNumber sire = pedigree.sire[x], dam = pedigree.dam[x];
-    if (sire != UnknownParent && plan.lastOffspring[sire] == x) give(sire);
-    if (dam != UnknownParent && dam != sire && plan.lastOffspring[dam] == x) give(dam);
-  }
 }
 
 // Rows of whole 64-byte lines, an odd number of them: rows a power of two apart would fall on
@@ -124,20 +123,47 @@ class LiveMatrix {
 }  // namespace
 
 std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method,
-                                                WorkerPool& pool) {
+                                                WorkerPool& pool, std::span<const AnimalNumber> kept) {
   if (method != InbreedingMethod::Chosen && method != InbreedingMethod::Window) return std::nullopt;
   const bool forced = method == InbreedingMethod::Window;
   const AnimalNumber n = pedigree.Count();
-  LiveParentPlan plan;
-  plan.lastOffspring.assign(static_cast<std::size_t>(n) + 1, 0);
-  // Each range walks its animals youngest first, so that a parent it meets again is only read.
-  AnimalRanges::For(n, pool).Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
+  // First who is read at its own place (a parent: an animal with offspring; a kept animal),
+  // then each parent's last use. Each range walks its animals youngest first, so that a parent
+  // it meets again is only read.
+  std::vector<AnimalNumber> counts(static_cast<std::size_t>(n) + 1, 0);
+  const AnimalRanges ranges = AnimalRanges::For(n, pool);
+  ranges.Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
     for (AnimalNumber a = end; a-- > first;) {
-      RaiseTo(plan.lastOffspring[pedigree.sire[a]], a);
-      RaiseTo(plan.lastOffspring[pedigree.dam[a]], a);
+      Mark(counts[pedigree.sire[a]]);
+      Mark(counts[pedigree.dam[a]]);
     }
   });
-  plan.lastOffspring[UnknownParent] = 0;
+  for (const AnimalNumber animal : kept) counts[animal] = 1;
+  LiveParentPlan plan;
+  plan.kept.assign(kept.begin(), kept.end());
+  std::sort(plan.kept.begin(), plan.kept.end());
+  std::vector<char> own(static_cast<std::size_t>(n) + 1, 0);
+  for (AnimalNumber a = 1; a <= n; ++a) own[a] = counts[a] != 0;
+  // The place an animal with a known parent is read at; 0 for a founder.
+  const auto readAt = [&](AnimalNumber a) {
+    return pedigree.sire[a] == UnknownParent && pedigree.dam[a] == UnknownParent ? UnknownParent
+                                                                                : ReadAt(pedigree, a, own[a] != 0);
+  };
+  plan.lastUse.assign(static_cast<std::size_t>(n) + 1, 0);
+  ranges.Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
+    for (AnimalNumber a = end; a-- > first;) {
+      const AnimalNumber at = readAt(a);
+      RaiseTo(plan.lastUse[pedigree.sire[a]], at);
+      RaiseTo(plan.lastUse[pedigree.dam[a]], at);
+    }
+  });
+  plan.lastUse[UnknownParent] = 0;
+
+  // How many parents' last use falls at each place.
+  std::vector<AnimalNumber>& endingAt = counts;
+  std::fill(endingAt.begin(), endingAt.end(), 0);
+  for (AnimalNumber a = 1; a <= n; ++a)
+    if (plan.lastUse[a] != 0) ++endingAt[plan.lastUse[a]];
 
   // The live count after each block's parents are born, given up once it cannot fit.
   const std::size_t budget = std::max(SmallestMatrixBudget, MatrixBytesPerAnimal * n);
@@ -149,7 +175,7 @@ std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, 
     parents += inBlock;
     most = std::max(most, live);
     if (!forced && MatrixBytes(most) > budget) return std::nullopt;
-    ParentsEndingIn(pedigree, plan, first, end, [&](AnimalNumber) { --live; });
+    for (AnimalNumber a = first; a < end; ++a) live -= endingAt[a];
     first = end;
   }
   assert(live == 0);
@@ -158,6 +184,20 @@ std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, 
   if (!forced && MatrixBytes(plan.slots) > budget) plan.slots = most;
   plan.cost = static_cast<double>(parents) * static_cast<double>(plan.slots) + n;
   if (!forced && plan.cost > WindowShareOfColumns * ColumnCost(pedigree)) return std::nullopt;
+
+  // The read order, by counting the animals read at each place: start[at], those read before.
+  std::vector<AnimalNumber>& start = counts;
+  std::fill(start.begin(), start.end(), 0);
+  std::size_t read = 0;
+  for (AnimalNumber a = 1; a <= n; ++a)
+    if (const AnimalNumber at = readAt(a); at != UnknownParent) {
+      ++read;
+      if (at < n) ++start[at + 1];
+    }
+  for (AnimalNumber at = 1; at <= n; ++at) start[at] += start[at - 1];
+  plan.readOrder.resize(read);
+  for (AnimalNumber a = 1; a <= n; ++a)
+    if (const AnimalNumber at = readAt(a); at != UnknownParent) plan.readOrder[start[at]++] = a;
   return plan;
 }
 
@@ -237,6 +277,7 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
   };
 
   double reported = 0;
+  std::size_t read = 0;  // the animals of the read order read so far
   for (AnimalNumber first = 1; first <= n;) {
     if (settings.stop && settings.stop()) return;
     std::size_t inBlock = 0;
@@ -285,11 +326,19 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
     } else {
       for (std::size_t k = 0; k < items; ++k) item(k, 0);
     }
-    for (AnimalNumber x = first; x < end; ++x)
+    // The animals read here: their inbreeding, and the parents whose last use this is. A
+    // parent met twice gives its slot back once; a slot is taken again only in a later block.
+    const std::size_t readFrom = read;
+    for (; read < plan.readOrder.size() && ReadAt(pedigree, plan, plan.readOrder[read]) < end; ++read) {
+      const AnimalNumber x = plan.readOrder[read];
       if (pedigree.BothParentsKnown(x))
         inbreeding[x] = 0.5 * matrix.Row(slotOf[pedigree.sire[x]])[slotOf[pedigree.dam[x]]];
+    }
     if (watch) watch(LiveBlock{first, end, slotOf, matrix.Rows(), matrix.RowStride()});
-    ParentsEndingIn(pedigree, plan, first, end, [&](AnimalNumber parent) { taken[slotOf[parent]] = 0; });
+    for (std::size_t k = readFrom; k < read; ++k)
+      for (const AnimalNumber parent : {pedigree.sire[plan.readOrder[k]], pedigree.dam[plan.readOrder[k]]})
+        if (parent != UnknownParent && plan.lastUse[parent] >= first && plan.lastUse[parent] < end)
+          taken[slotOf[parent]] = 0;
     first = end;
     if (settings.progress && static_cast<double>(first - 1) >= reported + 0.01 * n) {
       reported = static_cast<double>(first - 1);
