@@ -54,14 +54,15 @@ AnimalNumber ReadAt(const SortedPedigree& pedigree, const LiveParentPlan& plan, 
                 IsParent(plan, animal) || std::binary_search(plan.kept.begin(), plan.kept.end(), animal));
 }
 
-// The end (exclusive) of the block that starts at `first`, and the parents in it: it stops
-// before a parent whose sire or dam is in it, or once it holds MostBlockParents.
-AnimalNumber BlockEnd(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber first,
+// The end (exclusive) of the block that starts at `first`, and the parents in it (those with
+// a nonzero `mark`): it stops before a parent whose sire or dam is in it, or once it holds
+// MostBlockParents.
+AnimalNumber BlockEnd(const SortedPedigree& pedigree, const std::vector<AnimalNumber>& mark, AnimalNumber first,
                       std::size_t& parents) {
   parents = 0;
   AnimalNumber a = first;
   for (; a <= pedigree.Count(); ++a) {
-    if (!IsParent(plan, a)) continue;
+    if (mark[a] == 0) continue;
     if (parents == MostBlockParents || pedigree.sire[a] >= first || pedigree.dam[a] >= first) break;
     ++parents;
   }
@@ -131,23 +132,43 @@ std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, 
   if (method != InbreedingMethod::Chosen && method != InbreedingMethod::Window) return std::nullopt;
   const bool forced = method == InbreedingMethod::Window;
   const AnimalNumber n = pedigree.Count();
-  // First who is read at its own place (a parent: an animal with offspring; a kept animal),
-  // then each parent's last use. Each range walks its animals youngest first, so that a parent
-  // it meets again is only read.
-  std::vector<AnimalNumber> counts(static_cast<std::size_t>(n) + 1, 0);
+  // First each animal's youngest offspring (nonzero: a parent). Each range walks its animals
+  // youngest first, so that a parent it meets again is only read.
+  std::vector<AnimalNumber> youngest(static_cast<std::size_t>(n) + 1, 0);
   const AnimalRanges ranges = AnimalRanges::For(n, pool);
   ranges.Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
     for (AnimalNumber a = end; a-- > first;) {
-      Mark(counts[pedigree.sire[a]]);
-      Mark(counts[pedigree.dam[a]]);
+      RaiseTo(youngest[pedigree.sire[a]], a);
+      RaiseTo(youngest[pedigree.dam[a]], a);
     }
   });
-  for (const AnimalNumber animal : kept) counts[animal] = 1;
+  youngest[UnknownParent] = 0;
+  const std::size_t budget = std::max(SmallestMatrixBudget, MatrixBytesPerAnimal * n);
+  // A first look that gives up as soon as the matrix cannot fit, so that other pedigrees lose
+  // little to the choice: the live count if each parent lived to its youngest offspring.
+  if (!forced) {
+    std::size_t live = 0;
+    for (AnimalNumber first = 1; first <= n;) {
+      std::size_t inBlock = 0;
+      const AnimalNumber end = BlockEnd(pedigree, youngest, first, inBlock);
+      live += inBlock;
+      if (MatrixBytes(live) > budget) return std::nullopt;
+      for (AnimalNumber x = first; x < end; ++x) {
+        const AnimalNumber sire = pedigree.sire[x], dam = pedigree.dam[x];
+        live -= sire != UnknownParent && youngest[sire] == x;
+        live -= dam != UnknownParent && dam != sire && youngest[dam] == x;
+      }
+      first = end;
+    }
+  }
+
+  // Who is read at their own place: the parents and the kept animals.
+  std::vector<char> own(static_cast<std::size_t>(n) + 1, 0);
+  for (AnimalNumber a = 1; a <= n; ++a) own[a] = youngest[a] != 0;
+  for (const AnimalNumber animal : kept) own[animal] = 1;
   LiveParentPlan plan;
   plan.kept.assign(kept.begin(), kept.end());
   std::sort(plan.kept.begin(), plan.kept.end());
-  std::vector<char> own(static_cast<std::size_t>(n) + 1, 0);
-  for (AnimalNumber a = 1; a <= n; ++a) own[a] = counts[a] != 0;
   // The place an animal with a known parent is read at; 0 for a founder.
   const auto readAt = [&](AnimalNumber a) {
     return pedigree.sire[a] == UnknownParent && pedigree.dam[a] == UnknownParent ? UnknownParent
@@ -164,18 +185,17 @@ std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, 
   plan.lastUse[UnknownParent] = 0;
 
   // How many parents' last use falls at each place.
-  std::vector<AnimalNumber>& endingAt = counts;
+  std::vector<AnimalNumber>& endingAt = youngest;  // taken over
   std::fill(endingAt.begin(), endingAt.end(), 0);
   for (AnimalNumber a = 1; a <= n; ++a)
     if (plan.lastUse[a] != 0) ++endingAt[plan.lastUse[a]];
 
   // The live count after each block's parents are born, given up once it cannot fit.
-  const std::size_t budget = std::max(SmallestMatrixBudget, MatrixBytesPerAnimal * n);
   // A block's dead give their slots back once the next block's are taken.
   std::size_t live = 0, most = 0, parents = 0, dying = 0;
   for (AnimalNumber first = 1; first <= n;) {
     std::size_t inBlock = 0;
-    const AnimalNumber end = BlockEnd(pedigree, plan, first, inBlock);
+    const AnimalNumber end = BlockEnd(pedigree, plan.lastUse, first, inBlock);
     live += inBlock;
     parents += inBlock;
     most = std::max(most, live);
@@ -193,7 +213,7 @@ std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, 
   if (!forced && plan.cost > WindowShareOfColumns * ColumnCost(pedigree)) return std::nullopt;
 
   // The read order, by counting the animals read at each place: start[at], those read before.
-  std::vector<AnimalNumber>& start = counts;
+  std::vector<AnimalNumber>& start = youngest;
   std::fill(start.begin(), start.end(), 0);
   std::size_t read = 0;
   for (AnimalNumber a = 1; a <= n; ++a)
@@ -299,7 +319,7 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
   for (AnimalNumber first = 1;;) {
     if (settings.stop && settings.stop()) return;
     std::size_t inBlock = 0;
-    const AnimalNumber end = first <= n ? BlockEnd(pedigree, plan, first, inBlock) : first;
+    const AnimalNumber end = first <= n ? BlockEnd(pedigree, plan.lastUse, first, inBlock) : first;
     members.clear();
     for (AnimalNumber a = first; a < end; ++a) {
       if (!IsParent(plan, a)) continue;
