@@ -10,7 +10,7 @@
 # -DINBREED_BENCH=ON); the programs timed are INBREED... (default BUILD_FOLDER/inbreed), so a
 # build before a change and one after can be timed side by side. BUSY (default 8) processes
 # spin; RUNS (default 3) runs each, the best is taken; THREADS (default 15) threads; SHAPES
-# (default all four) the shapes, by the keys below.
+# (default four of them) the shapes, by the keys below.
 set -euo pipefail
 build=${1:?the build folder}
 shift
@@ -24,6 +24,7 @@ mkdir -p "$folder"
 
 declare -A shapes=(
   [dairy]="--shape dairy"
+  [cohorts-1%]="--shape cohorts --males-used 0.01"
   [cohorts-5%]="--shape cohorts --males-used 0.05"
   [50-cohorts]="--shape cohorts --males-used 0.05 --generations 50 --parent-cohorts 5"
   [every-male]="--shape cohorts --males-used 1"

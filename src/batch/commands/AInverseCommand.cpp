@@ -56,6 +56,9 @@ struct InverseRows {
 
 // Rows and code lines are formatted in blocks on every thread and written in order.
 constexpr std::size_t BlockRows = 8192;
+// A row is some three lines (the parents and the diagonal, and the mates): a third as many rows
+// as lines of inbreeding are held formatted at once.
+constexpr std::size_t RowsInFlight = ItemsInFlight / 3;
 
 // Hands a formatted block to `out`; false once the output has stopped.
 bool WriteBlock(OutputFile& out, const std::string& block) {
@@ -165,7 +168,7 @@ void WriteMatrix(const AInverseOptions& options, const std::string& codesName, c
   FormatInBlocks(
       pool, rows.size, BlockRows, std::string(),
       [&](std::size_t first, std::size_t end, std::string& text) { FormatRows(options, rows, first, end, text); },
-      [&out](const std::string& block) { return WriteBlock(out, block); }, progress);
+      [&out](const std::string& block) { return WriteBlock(out, block); }, progress, "writing", RowsInFlight);
 }
 
 // The rows of A-inverse over the animals' numbers, or of the augmented matrix over the codes of

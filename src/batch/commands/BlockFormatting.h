@@ -14,31 +14,42 @@
 
 namespace inbreed::batch {
 
-// Formats items [0, count) in blocks of at most `blockItems` (smaller when that many would leave
-// threads without a block, or would keep more than ItemsInFlight items formatted at once on
-// many threads, but not below a few dozen items): `format(first, end, block)` appends the
+// Formats items [0, count) in blocks of at most `blockItems` (smaller when that many would keep
+// more than a quarter of the items, or more than `inFlight`, formatted at once on many threads,
+// but not below a few dozen items): `format(first, end, block)` appends the
 // text of items [first, end) to `block`, which starts each time as a copy of `empty`, and runs
 // on any of the pool's threads at once with other blocks and with `write` (it must touch
 // nothing shared but what it reads). `write(block)` gets the blocks in item order, one call at
 // a time, on any one of the pool's threads, and returns whether to go on (false once the output
-// has stopped). `progress` is told the share written under `what`.
+// has stopped). `progress` is told the share written under `what`. Items of several lines each
+// take a smaller `inFlight` than ItemsInFlight, so that as many bytes are held.
 //
 // The blocks are in two sets of one round each: while the pool formats a round into one set,
 // one of its threads writes the round before from the other, so that the writing (a copy into
-// the system's pages, on one thread) and the formatting (on the others) overlap.
+// the system's pages, on one thread) and the formatting (on the others) overlap. A round has a
+// few blocks per thread, taken as threads come: on a busy machine a thread that the system
+// holds back keeps a small block from the round's end, not a whole thread's share. On one
+// thread a round is one block.
 // At most this many items formatted and waiting at once, over both sets of blocks: about 10 MB
 // of lines of inbreeding, whatever the number of threads.
 constexpr std::size_t ItemsInFlight = std::size_t{1} << 18;
+// Nor more than this share of all the items: a small output goes out in a few rounds instead of
+// being held whole in the blocks of many threads (at 10^5 lines on 15 threads 1 MB in flight
+// instead of the whole 4.6 MB); from some 10^6 items on ItemsInFlight is the smaller bound.
+constexpr std::size_t ShareInFlight = 4;
+// Blocks of a round per thread of the pool.
+constexpr std::size_t BlocksPerThread = 4;
 
 template <typename Block, typename Format, typename Write>
 void FormatInBlocks(WorkerPool& pool, std::size_t count, std::size_t blockItems, const Block& empty, Format&& format,
-                    Write&& write, Progress& progress, std::string_view what = "writing") {
+                    Write&& write, Progress& progress, std::string_view what = "writing",
+                    std::size_t inFlight = ItemsInFlight) {
   constexpr std::size_t FewestItems = 64;
-  const std::size_t roundBlocks = pool.Threads();
+  const std::size_t roundBlocks = pool.Threads() == 1 ? 1 : BlocksPerThread * pool.Threads();
   std::vector<Block> sets[2] = {std::vector<Block>(roundBlocks, empty), std::vector<Block>(roundBlocks, empty)};
   blockItems = std::max<std::size_t>(
-      1, std::min({blockItems, std::max(FewestItems, count / (2 * roundBlocks) + 1),
-                   std::max(FewestItems, ItemsInFlight / (2 * roundBlocks))}));
+      1, std::min({blockItems, std::max(FewestItems, count / (ShareInFlight * 2 * roundBlocks) + 1),
+                   std::max(FewestItems, inFlight / (2 * roundBlocks))}));
   const std::size_t roundItems = roundBlocks * blockItems;
   const std::size_t rounds = (count + roundItems - 1) / roundItems;
   std::size_t formatted = 0;  // blocks of the round before, waiting in the other set

@@ -1,11 +1,14 @@
 // Pairs are grouped by their first animal, up to four first animals a group: each group needs
 // one pass of relationship columns, over the group's animals and their ancestors only (numbered
 // afresh in their order, so the sums are those of a pass over the whole pedigree). The groups'
-// passes run on every thread, each column set taking every `sets`-th group of a window; every
-// pair's value has its own entry, so the threads' timing changes nothing.
+// passes run on every thread, each thread taking the next group of a window with its own column
+// set, so that a thread the machine runs late holds up one group, not a share of the window;
+// a group's values depend on nothing but the group, and every pair's value has its own entry,
+// so the threads' timing changes nothing.
 #include "batch/engine/PairRelationships.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <memory>
 
@@ -106,18 +109,21 @@ std::vector<double> PairRelationships(const SortedPedigree& pedigree, const std:
   const std::size_t window = 16 * sets;
   for (std::size_t first = 0; first < groups.size(); first += window) {
     const std::size_t end = std::min(groups.size(), first + window);
-    pool.Run(0, sets, [&](std::size_t set, unsigned) {
-      GroupColumns& columns = *passes[set];
-      for (std::size_t g = first + set; g < end; g += sets) {
-        const PairGroup& group = groups[g];
-        columns.Compute(group, pairs, byAnimal);
-        for (std::size_t k = group.start; k < group.end; ++k) {
-          const AnimalPair& pair = pairs[byAnimal[k]];
-          const int lane = static_cast<int>(std::find(group.lanes, group.lanes + group.used, pair.animal) - group.lanes);
-          additive[byAnimal[k]] = columns.Relationship(lane, pair.other);
-        }
-      }
-    });
+    // The threads below `sets` take part, each with the column set of its number.
+    pool.Run(
+        first, end,
+        [&](std::size_t g, unsigned thread) {
+          assert(thread < sets);
+          GroupColumns& columns = *passes[thread];
+          const PairGroup& group = groups[g];
+          columns.Compute(group, pairs, byAnimal);
+          for (std::size_t k = group.start; k < group.end; ++k) {
+            const AnimalPair& pair = pairs[byAnimal[k]];
+            const int lane = static_cast<int>(std::find(group.lanes, group.lanes + group.used, pair.animal) - group.lanes);
+            additive[byAnimal[k]] = columns.Relationship(lane, pair.other);
+          }
+        },
+        static_cast<unsigned>(sets));
     if (progress) progress(static_cast<double>(end) / static_cast<double>(groups.size()));
   }
   return additive;

@@ -9,6 +9,8 @@
 #include <cctype>
 #include <charconv>
 #include <memory>
+#include <span>
+#include <type_traits>
 #include <utility>
 
 #include "batch/DelimitedText.h"
@@ -56,20 +58,23 @@ class PedigreeBuilder {
     table_.inputOrder.reserve(expectedAnimals);
   }
 
-  // Writes the room reserved for the table once, so that the system has given its pages
-  // before the lines are added (on another thread, while the first pieces are read).
-  void TouchRoom() {
-    auto touch = [](auto& values) {
-      const std::size_t size = values.size();
-      values.resize(values.capacity());
-      values.resize(size);  // the room stays
-    };
-    touch(table_.name);
-    touch(table_.parents.sire);
-    touch(table_.parents.dam);
-    touch(table_.line);
-    touch(table_.flags);
-    touch(table_.inputOrder);
+  // Writes a byte of every page of the room reserved for the table, a few stretches of pages
+  // on each of the pool's threads, so that the system has given its pages before the lines
+  // are added: on one thread, the first writes of 33 bytes an animal took longer than the
+  // reading of the first wave at 10^8 animals.
+  void TouchRoom(WorkerPool& pool) {
+    const std::array<std::span<std::byte>, 6> rooms = {Room(table_.name),       Room(table_.parents.sire),
+                                                       Room(table_.parents.dam), Room(table_.line),
+                                                       Room(table_.flags),       Room(table_.inputOrder)};
+    constexpr std::size_t Page = 4096, Stretch = std::size_t{2} << 20;
+    std::vector<std::span<std::byte>> stretches;
+    for (const std::span<std::byte> room : rooms)
+      for (std::size_t at = 0; at < room.size(); at += Stretch)
+        stretches.push_back(room.subspan(at, std::min(Stretch, room.size() - at)));
+    pool.Run(0, stretches.size(), [&](std::size_t k, unsigned) {
+      for (std::size_t at = 0; at < stretches[k].size(); at += Page)
+        *reinterpret_cast<volatile std::byte*>(stretches[k].data() + at) = std::byte{0};
+    });
   }
 
   // Hints that `names` will be added soon: the first fetches their slots, the second (later)
@@ -218,6 +223,14 @@ class PedigreeBuilder {
     }
     table_.flags[number] |= role;
     return number;
+  }
+
+  // The storage reserved for `values`, beyond their size too: its pages are only written once
+  // ahead, before values are put there.
+  template <typename T>
+  static std::span<std::byte> Room(std::vector<T>& values) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    return {reinterpret_cast<std::byte*>(values.data()), values.capacity() * sizeof(T)};
   }
 
   PedigreeTable& table_;
@@ -510,19 +523,15 @@ Outcome ReadText(PedigreeTable& table, const ReadOptions& options, Findings& fin
   // On one thread each line is added as soon as it is read, while its slots are at hand.
   const bool oneThread = pool.Threads() == 1;
   const LineSink sink{[&](const LineSlots& names) { builder.Prefetch(names); }, addLine};
+  if (!oneThread) builder.TouchRoom(pool);
   // On several threads each wave, once read, is added on the threads too; a wave with lines
   // whose messages depend on the order of adding is added on one thread.
   LinesOnThreads onThreads(table, index, pool);
   std::size_t lineStart = from;
   for (std::size_t first = 0; first < pieces.size();) {
     const std::size_t end = std::min(pieces.size(), first + piecesPerWave);
-    std::function<void()> alongside;
-    if (!oneThread && first == 0) alongside = [&] { builder.TouchRoom(); };
-    while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr,
-                       alongside)) {
-      alongside = {};  // done; the wave is read again into the grown index
-      index.Grow(&pool);
-    }
+    while (!ReadPieces(text, rules, pieces, first, end, lineStart, index, pool, oneThread ? &sink : nullptr))
+      index.Grow(&pool);  // the wave is read again into the grown index
     lineStart = pieces[end - 1].readTo;
     // On one thread the sink has added the lines; the pieces' findings are added here.
     if (oneThread || !onThreads.Add(pieces, first, end, findings)) addPieces(first, end);

@@ -1,6 +1,9 @@
-// Linear probing over a power-of-two table kept at most 75 % full. A slot is claimed by
-// swapping its text pointer from null; its length and tag follow at once, and a thread that
-// finds a pointer without them waits the few instructions until they are there.
+// Linear probing over a table kept at most 75 % full, of as many slots as that takes (rounded
+// up to whole huge pages, not to a power of two, which would double the fresh pages the
+// kernel clears for some sizes): a name's first slot is its hash's low 32 bits scaled to the
+// slot count. A slot is claimed by swapping its text pointer from null; its length and tag
+// follow at once, and a thread that finds a pointer without them waits the few instructions
+// until they are there.
 #include "batch/SharedNameIndex.h"
 
 #include <sys/mman.h>
@@ -13,14 +16,15 @@
 namespace inbreed::batch {
 
 SharedNameIndex::SharedNameIndex(std::size_t names, WorkerPool* pool) {
-  std::size_t capacity = 16;
-  while (capacity * 3 < names * 4) capacity *= 2;
-  slots_ = MapSlots(capacity, pool);
-  mask_ = capacity - 1;
+  constexpr std::size_t PageSlots = (std::size_t{2} << 20) / sizeof(Slot);
+  const std::size_t wanted = std::max<std::size_t>(16, (names * 4 + 2) / 3);
+  count_ = wanted < PageSlots ? wanted : (wanted + PageSlots - 1) / PageSlots * PageSlots;
+  assert(count_ < NoSlot);
+  slots_ = MapSlots(count_, pool);
   limit_ = names;
 }
 
-SharedNameIndex::~SharedNameIndex() { UnmapSlots(slots_, mask_ + 1); }
+SharedNameIndex::~SharedNameIndex() { UnmapSlots(slots_, count_); }
 
 SharedNameIndex::Slot* SharedNameIndex::MapSlots(std::size_t count, WorkerPool* pool) {
   const std::size_t bytes = count * sizeof(Slot);
@@ -43,8 +47,8 @@ void SharedNameIndex::UnmapSlots(Slot* slots, std::size_t count) { ::munmap(slot
 std::uint32_t SharedNameIndex::Claim(std::string_view name, std::uint64_t hash, std::size_t& claimed) {
   assert(!name.empty() && name.size() <= MaxNameLength);
   const std::uint32_t key = LengthAndTag(name, hash);
-  std::size_t at = hash & mask_;
-  for (std::size_t probes = 0; probes <= mask_; ++probes, at = (at + 1) & mask_) {
+  std::size_t at = Home(hash);
+  for (std::size_t probes = 0; probes < count_; ++probes, at = Next(at)) {
     Slot& slot = slots_[at];
     const char* text = std::atomic_ref(slot.text).load(std::memory_order_acquire);
     if (text == nullptr) {
@@ -71,16 +75,17 @@ void SharedNameIndex::CountClaims(std::size_t claims) {
 
 void SharedNameIndex::Grow(WorkerPool* pool) {
   Slot* const old = slots_;
-  const std::size_t oldCount = mask_ + 1;
+  const std::size_t oldCount = count_;
+  assert(2 * oldCount < NoSlot);
   slots_ = MapSlots(2 * oldCount, pool);
-  mask_ = 2 * oldCount - 1;
+  count_ = 2 * oldCount;
   limit_ *= 2;
   std::size_t used = 0;
   for (std::size_t k = 0; k < oldCount; ++k) {
     const Slot& slot = old[k];
     if (slot.text == nullptr) continue;
-    std::size_t at = NameIndex::Hash({slot.text, slot.lengthAndTag & MaxNameLength}) & mask_;
-    while (slots_[at].text != nullptr) at = (at + 1) & mask_;
+    std::size_t at = Home(NameIndex::Hash({slot.text, slot.lengthAndTag & MaxNameLength}));
+    while (slots_[at].text != nullptr) at = Next(at);
     slots_[at] = slot;
     ++used;
   }
@@ -90,7 +95,7 @@ void SharedNameIndex::Grow(WorkerPool* pool) {
 }
 
 void SharedNameIndex::Renumber(std::span<const AnimalNumber> position) {
-  for (std::size_t slot = 0; slot <= mask_; ++slot)
+  for (std::size_t slot = 0; slot < count_; ++slot)
     if (slots_[slot].number != 0) slots_[slot].number = position[slots_[slot].number];
 }
 
@@ -98,8 +103,8 @@ AnimalNumber SharedNameIndex::NumberOf(std::string_view name) const {
   if (name.empty() || name.size() > MaxNameLength) return 0;
   const std::uint64_t hash = NameIndex::Hash(name);
   const std::uint32_t key = LengthAndTag(name, hash);
-  std::size_t at = hash & mask_;
-  for (std::size_t probes = 0; probes <= mask_; ++probes, at = (at + 1) & mask_) {
+  std::size_t at = Home(hash);
+  for (std::size_t probes = 0; probes < count_; ++probes, at = Next(at)) {
     const Slot& slot = slots_[at];
     if (slot.text == nullptr) return 0;
     if (slot.lengthAndTag == key && std::memcmp(slot.text, name.data(), name.size()) == 0) return slot.number;

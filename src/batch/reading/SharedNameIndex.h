@@ -49,9 +49,9 @@ class SharedNameIndex {
   // one without effect and dropped.
   // Hints that `name` (with `hash`) will be claimed soon: the first fetches its slot, the
   // second (later) the text that slot points to.
-  [[gnu::always_inline]] void PrefetchSlotOf(std::uint64_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+  [[gnu::always_inline]] void PrefetchSlotOf(std::uint64_t hash) const { __builtin_prefetch(&slots_[Home(hash)]); }
   [[gnu::always_inline]] void PrefetchTextOf(std::uint64_t hash) const {
-    if (const char* text = std::atomic_ref(const_cast<Slot&>(slots_[hash & mask_]).text).load(std::memory_order_relaxed))
+    if (const char* text = std::atomic_ref(const_cast<Slot&>(slots_[Home(hash)]).text).load(std::memory_order_relaxed))
       __builtin_prefetch(text);
   }
 
@@ -82,6 +82,10 @@ class SharedNameIndex {
     std::uint32_t lengthAndTag = 0;  // length in the low 20 bits, hash bits above; set just after `text`
     AnimalNumber number = 0;
   };
+  // A name's first slot: the low 32 bits of its hash (the tag takes the top ones) scaled to
+  // the slot count; then the slots after it, from the last to the first.
+  std::size_t Home(std::uint64_t hash) const { return static_cast<std::size_t>(((hash & UINT32_MAX) * count_) >> 32); }
+  std::size_t Next(std::size_t at) const { return at + 1 == count_ ? 0 : at + 1; }
   static std::uint32_t LengthAndTag(std::string_view name, std::uint64_t hash) {
     return static_cast<std::uint32_t>(name.size()) | (static_cast<std::uint32_t>(hash >> 52) << 20);
   }
@@ -94,7 +98,7 @@ class SharedNameIndex {
   static void UnmapSlots(Slot* slots, std::size_t count);
 
   Slot* slots_ = nullptr;
-  std::size_t mask_ = 0;
+  std::size_t count_ = 0;  // slots, fewer than NoSlot
   std::size_t limit_ = 0;  // names the index takes before claims fail
   std::atomic<std::size_t> used_{0};
   std::atomic<bool> full_{false};

@@ -183,8 +183,7 @@ std::vector<TextPiece> CutIntoPieces(std::string_view text, std::size_t from, st
 }
 
 bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextPiece>& pieces, std::size_t first,
-                std::size_t end, std::size_t lineStart, SharedNameIndex& index, WorkerPool& pool, const LineSink* sink,
-                const std::function<void()>& alongside) {
+                std::size_t end, std::size_t lineStart, SharedNameIndex& index, WorkerPool& pool, const LineSink* sink) {
   // Each piece is read from where the line before it ends. Read on several threads, a piece
   // may have been read from its cut while a quoted field of the line before ran past it:
   // it is then read again.
@@ -197,7 +196,7 @@ bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextP
     return true;
   };
   if (sink != nullptr) {
-    assert(pool.Threads() == 1 && !alongside);
+    assert(pool.Threads() == 1);
     for (std::size_t k = first; k < end; ++k) {
       readFromLineStart(k);
       ReadPiece(text, rules, pieces[k], index, sink);
@@ -210,15 +209,7 @@ bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextP
     pieces[k].lines.reserve(pieces[k].lineEnds + 1);
     pieces[k].kept.reserve((pieces[k].lineEnds + 1) * rules.keptColumns.size());
   }
-  // The work alongside is the first item, so that it starts at once and the pieces are read
-  // on the other threads meanwhile.
-  const std::size_t shift = alongside ? 1 : 0;
-  pool.Run(first, end + shift, [&](std::size_t k, unsigned) {
-    if (shift == 1 && k == first)
-      alongside();
-    else
-      ReadPiece(text, rules, pieces[k - shift], index, nullptr);
-  });
+  pool.Run(first, end, [&](std::size_t k, unsigned) { ReadPiece(text, rules, pieces[k], index, nullptr); });
   for (std::size_t k = first; k < end && !index.Full(); ++k)
     if (readFromLineStart(k)) ReadPiece(text, rules, pieces[k], index, nullptr);
   return !index.Full();

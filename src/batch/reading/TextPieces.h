@@ -74,11 +74,9 @@ std::vector<TextPiece> CutIntoPieces(std::string_view text, std::size_t from, st
 // Reads pieces[first, end), claiming the names in `index`; the line before them ended just
 // before `lineStart`. With `sink` (only on one thread) the lines go to it as they are read,
 // the index growing as needed; else they are kept in the pieces, and the result is false
-// when the index ran out of room: then nothing read can be used. `alongside`, when given,
-// runs once on one of the pool's threads while the pieces are read (it may use the numbers
-// of slots claimed before, not the claims); it has finished when this returns.
+// when the index ran out of room: then nothing read can be used.
 bool ReadPieces(std::string_view text, const LineRules& rules, std::vector<TextPiece>& pieces, std::size_t first,
                 std::size_t end, std::size_t lineStart, SharedNameIndex& index, WorkerPool& pool,
-                const LineSink* sink, const std::function<void()>& alongside = {});
+                const LineSink* sink);
 
 }  // namespace inbreed::batch

@@ -107,6 +107,11 @@ TEST(PairRelationships, EqualTheDenseMatrixTheSameOnAnyNumberOfThreads) {
   ASSERT_EQ(one.size(), pairs.size());
   for (std::size_t k = 0; k < pairs.size(); ++k)
     EXPECT_NEAR(one[k], c.a[pairs[k].animal][pairs[k].other], 1e-12) << pairs[k].animal << "," << pairs[k].other;
+  // Fewer groups of first animals than threads: only some threads take part.
+  const std::vector<AnimalPair> few{{n, 1}, {n, 2}, {n - 1, 3}, {n - 2, 4}, {n - 3, 5}, {n - 4, 6}};
+  const std::vector<double> fewOnOne = PairRelationships(c.pedigree, c.inbreeding, few, single);
+  EXPECT_EQ(PairRelationships(c.pedigree, c.inbreeding, few, several), fewOnOne);
+  for (std::size_t k = 0; k < few.size(); ++k) EXPECT_NEAR(fewOnOne[k], c.a[few[k].animal][few[k].other], 1e-12);
 }
 
 }  // namespace
