@@ -40,6 +40,31 @@ constexpr std::size_t WidePause = 8;
 constexpr std::size_t ParentsPerKeptStep = 16;
 constexpr std::size_t FewestKeptSteps = std::size_t{1} << 16;
 constexpr std::size_t NeededPerAncestorStep = 4;
+// The walks that close the sets read each member's parents from tables far larger than the
+// caches, at places the set's bits already tell: this many members ahead of the one visited,
+// its entries are asked for, so that the reads wait on memory together rather than in turn.
+constexpr int MembersAhead = 16;
+
+// As set.VisitDescending(visit), with the parents' entries (and, given, the variances) of
+// the members MembersAhead further on fetched into the cache. Members added behind the
+// fetching are visited all the same, only without their entries fetched ahead.
+template <class Visit>
+bool VisitFetchingAhead(RankedSet& set, const ParentPair* pairs, const double* variances, Visit visit) {
+  AnimalNumber ahead = UINT32_MAX;  // the last member fetched; 0 once there is none further
+  const auto fetch = [&](AnimalNumber animal) {
+    __builtin_prefetch(pairs + animal);
+    if (variances != nullptr) __builtin_prefetch(variances + animal);
+  };
+  return set.VisitDescending([&](AnimalNumber animal) {
+    if (ahead >= animal) {
+      ahead = animal;
+      for (int k = 0; k < MembersAhead && ahead != 0; ++k) fetch(ahead = set.Below(ahead));
+    } else if (ahead != 0) {
+      fetch(ahead = set.Below(ahead));
+    }
+    return visit(animal);
+  });
+}
 }  // namespace
 
 std::size_t SireColumns::KeptStepsFor(AnimalNumber parentCount) {
@@ -145,7 +170,7 @@ bool SireColumns::WalkAncestors(const SirePlan& plan, std::size_t first, std::si
   }
   std::size_t found = end - first;
   ancestorSteps_.clear();
-  return ancestors_.VisitDescending([&](AnimalNumber animal) {
+  return VisitFetchingAhead(ancestors_, pairs, parentVariance_.data(), [&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
     if (ancestorSteps_.size() < mostSteps_ / NeededPerAncestorStep) ancestorSteps_.push_back({pair, parentVariance_[animal]});
     if (pair.sire != UnknownParent) found += ancestors_.Add(pair.sire);
@@ -210,7 +235,7 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   }
   AnimalNumber reach = 0;
   neededSteps_.clear();
-  needed_.VisitDescending([&](AnimalNumber animal) {
+  VisitFetchingAhead(needed_, pairs, nullptr, [&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
     if (neededSteps_.size() < mostSteps_) neededSteps_.push_back(pair);
     if (pair.sire >= oldest) {
