@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "batch/PedigreeReader.h"
+#include "batch/SharedNameIndex.h"
 #include "support/Pools.h"
 
 namespace inbreed::batch::testing {
@@ -126,6 +128,49 @@ TEST(ParallelReading, AnIndexThatFillsGrowsAndKeepsTheOrderOfNames) {
   EXPECT_EQ(whole.names[2], "s0");
   EXPECT_EQ(whole.names[3], "d0");
   for (const unsigned threads : {1u, 4u}) ExpectSameReading(whole, Read(text, threads, 100), "4 threads");
+}
+
+TEST(ParallelReading, TheNameIndexHoldsEveryNameOnceAtAnySizeAndAfterGrowing) {
+  // Sizes whose slot counts are no power of two, small enough that names' first slots near
+  // the end of the index run on from its start.
+  for (const std::size_t names : {1, 5, 16, 100, 1000, 5000}) {
+    std::vector<std::string> text(2 * names);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = "n" + std::to_string(i);
+    SharedNameIndex index(names);
+    WorkerPool& pool = *inbreed::testing::PoolOf(4);
+    std::vector<std::uint32_t> slot(text.size()), again(names);
+    std::atomic<std::size_t> claimed{0};
+    // Each of the first names is claimed twice, on any two threads: it keeps one slot.
+    pool.Run(0, 2 * names, [&](std::size_t k, unsigned) {
+      const std::string& name = text[k % names];
+      std::size_t mine = 0;
+      (k < names ? slot[k] : again[k - names]) = index.Claim(name, NameIndex::Hash(name), mine);
+      claimed += mine;
+    });
+    index.CountClaims(claimed);
+    ASSERT_FALSE(index.Full()) << names;
+    ASSERT_EQ(claimed, names);
+    for (std::size_t i = 0; i < names; ++i) {
+      ASSERT_EQ(slot[i], again[i]) << text[i];
+      ASSERT_EQ(index.Name(slot[i]), text[i]);
+      index.Number(slot[i]) = static_cast<AnimalNumber>(i + 1);
+    }
+    // As many names again fill it: they are refused once counted, and kept when it grows.
+    std::size_t more = 0;
+    for (std::size_t i = names; i < text.size(); ++i) slot[i] = index.Claim(text[i], NameIndex::Hash(text[i]), more);
+    index.CountClaims(more);
+    EXPECT_TRUE(index.Full()) << names;
+    index.Grow();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      std::size_t unused = 0;
+      const std::uint32_t now = index.Claim(text[i], NameIndex::Hash(text[i]), unused);
+      ASSERT_NE(now, SharedNameIndex::NoSlot) << text[i];
+      EXPECT_EQ(index.Name(now), text[i]);
+      EXPECT_EQ(unused, i < names || slot[i] != SharedNameIndex::NoSlot ? 0u : 1u) << text[i];
+      EXPECT_EQ(index.NumberOf(text[i]), i < names ? i + 1 : 0) << text[i];
+    }
+    EXPECT_EQ(index.NumberOf("absent"), 0u);
+  }
 }
 
 // `animals` animals in shuffled order (many a line before its parents' lines), sires from
