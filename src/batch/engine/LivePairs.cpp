@@ -58,7 +58,7 @@ std::optional<InbreedingAndPairs> PairsByLiveParents(const SortedPedigree& pedig
   const SortedPedigree& within = part.pedigree;
   WorkerPool alone(1);
   WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
-  const std::optional<LiveParentPlan> plan = ChooseLiveParents(within, settings.method, pool);
+  const std::optional<LiveParentPlan> plan = ChooseLiveParents(within, settings.method, pool, part.listed);
   if (!plan) return std::nullopt;
 
   // Each pair by its older and younger animal, in the part's numbers; the pairs grouped by

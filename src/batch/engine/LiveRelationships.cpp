@@ -1,15 +1,19 @@
 // Block by block: a block is a run of animals among which no parent is a parent of another, so
-// the rows of its parents rest on older rows alone. Its parents take free slots (from a ring, so
-// that slots taken together mostly lie side by side); then, on the pool's threads, each range
-// of the older slots gets the block's rows over it and writes them back as the block's columns
-// of the older rows, and each parent of the block its relationships with the block's other
-// parents and its own diagonal, from its parents' rows only. What one item writes no other
-// reads or writes in the same round, so there are no locks, and the values do not depend on
-// how the ranges fall. After the block, the inbreeding of its animals is read off and the
-// parents whose last offspring it held give their slots back.
+// the rows of its parents rest on older rows alone. The slots are cut into strips of whole
+// 64-byte lines, one a thread, and each round does, strip by strip, what touches that strip's
+// columns alone: the rows of this block's parents over the strip's columns (the mean of their
+// parents' entries there), and for the block before, its parents' columns in the strip: their
+// entries in the older rows (copies of their rows' entries) and among themselves (from their
+// parents' rows only). A thread takes its own strip first, so each strip's columns mostly stay
+// in one core's cache; one wait a block, and what one strip writes no other reads or writes in
+// the same round, so there are no locks and the values do not depend on the strips. A block is
+// complete one round after its own: then the inbreeding of the animals read there is read off,
+// and the parents whose last use it held give their slots back, to be taken from the round
+// after the next (the round between still reads the block's rows).
 #include "batch/engine/LiveRelationships.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cstdint>
 #include <functional>
@@ -34,35 +38,35 @@ constexpr std::size_t MatrixBytesPerAnimal = 100;
 // 1.7·10^8 against 20.6 s for 2.1·10^9), and the margin leaves every shape where the columns
 // may be as fast to them.
 constexpr double WindowShareOfColumns = 0.25;
-// Below this many row elements a block is done on the calling thread.
+// Below this many elements a round is done on the calling thread.
 constexpr std::size_t SmallestSharedBlock = std::size_t{1} << 15;
 constexpr std::size_t RowAlignment = 8;  // doubles: rows start on 64-byte lines
 
-bool IsParent(const LiveParentPlan& plan, AnimalNumber animal) { return plan.lastOffspring[animal] != 0; }
+bool IsParent(const LiveParentPlan& plan, AnimalNumber animal) { return plan.lastUse[animal] != 0; }
 
-// The end (exclusive) of the block that starts at `first`, and the parents in it: it stops
-// before a parent whose sire or dam is in it, or once it holds MostBlockParents.
-AnimalNumber BlockEnd(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber first,
+// Where `animal`, one with a known parent, is read: its own place for a parent or a kept
+// animal, else its younger parent's, where both parents first have rows.
+AnimalNumber ReadAt(const SortedPedigree& pedigree, AnimalNumber animal, bool own) {
+  return own ? animal : std::max(pedigree.sire[animal], pedigree.dam[animal]);
+}
+AnimalNumber ReadAt(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber animal) {
+  return ReadAt(pedigree, animal,
+                IsParent(plan, animal) || std::binary_search(plan.kept.begin(), plan.kept.end(), animal));
+}
+
+// The end (exclusive) of the block that starts at `first`, and the parents in it (those with
+// a nonzero `mark`): it stops before a parent whose sire or dam is in it, or once it holds
+// MostBlockParents.
+AnimalNumber BlockEnd(const SortedPedigree& pedigree, const std::vector<AnimalNumber>& mark, AnimalNumber first,
                       std::size_t& parents) {
   parents = 0;
   AnimalNumber a = first;
   for (; a <= pedigree.Count(); ++a) {
-    if (!IsParent(plan, a)) continue;
+    if (mark[a] == 0) continue;
     if (parents == MostBlockParents || pedigree.sire[a] >= first || pedigree.dam[a] >= first) break;
     ++parents;
   }
   return a;
-}
-
-// Calls give(parent) for each parent whose last offspring is among [first, end), once each.
-template <typename Give>
-void ParentsEndingIn(const SortedPedigree& pedigree, const LiveParentPlan& plan, AnimalNumber first, AnimalNumber end,
-                     Give give) {
-  for (AnimalNumber x = first; x < end; ++x) {
-    const AnimalNumber sire = pedigree.sire[x], dam = pedigree.dam[x];
-    if (sire != UnknownParent && plan.lastOffspring[sire] == x) give(sire);
-    if (dam != UnknownParent && dam != sire && plan.lastOffspring[dam] == x) give(dam);
-  }
 }
 
 // Rows of whole 64-byte lines, an odd number of them: rows a power of two apart would fall on
@@ -124,40 +128,103 @@ class LiveMatrix {
 }  // namespace
 
 std::optional<LiveParentPlan> ChooseLiveParents(const SortedPedigree& pedigree, InbreedingMethod method,
-                                                WorkerPool& pool) {
+                                                WorkerPool& pool, std::span<const AnimalNumber> kept) {
   if (method != InbreedingMethod::Chosen && method != InbreedingMethod::Window) return std::nullopt;
   const bool forced = method == InbreedingMethod::Window;
   const AnimalNumber n = pedigree.Count();
-  LiveParentPlan plan;
-  plan.lastOffspring.assign(static_cast<std::size_t>(n) + 1, 0);
-  // Each range walks its animals youngest first, so that a parent it meets again is only read.
-  AnimalRanges::For(n, pool).Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
+  // First each animal's youngest offspring (nonzero: a parent). Each range walks its animals
+  // youngest first, so that a parent it meets again is only read.
+  std::vector<AnimalNumber> youngest(static_cast<std::size_t>(n) + 1, 0);
+  const AnimalRanges ranges = AnimalRanges::For(n, pool);
+  ranges.Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
     for (AnimalNumber a = end; a-- > first;) {
-      RaiseTo(plan.lastOffspring[pedigree.sire[a]], a);
-      RaiseTo(plan.lastOffspring[pedigree.dam[a]], a);
+      RaiseTo(youngest[pedigree.sire[a]], a);
+      RaiseTo(youngest[pedigree.dam[a]], a);
     }
   });
-  plan.lastOffspring[UnknownParent] = 0;
+  youngest[UnknownParent] = 0;
+  const std::size_t budget = std::max(SmallestMatrixBudget, MatrixBytesPerAnimal * n);
+  // A first look that gives up as soon as the matrix cannot fit, so that other pedigrees lose
+  // little to the choice: the live count if each parent lived to its youngest offspring.
+  if (!forced) {
+    std::size_t live = 0;
+    for (AnimalNumber first = 1; first <= n;) {
+      std::size_t inBlock = 0;
+      const AnimalNumber end = BlockEnd(pedigree, youngest, first, inBlock);
+      live += inBlock;
+      if (MatrixBytes(live) > budget) return std::nullopt;
+      for (AnimalNumber x = first; x < end; ++x) {
+        const AnimalNumber sire = pedigree.sire[x], dam = pedigree.dam[x];
+        live -= sire != UnknownParent && youngest[sire] == x;
+        live -= dam != UnknownParent && dam != sire && youngest[dam] == x;
+      }
+      first = end;
+    }
+  }
+
+  // Who is read at their own place: the parents and the kept animals.
+  std::vector<char> own(static_cast<std::size_t>(n) + 1, 0);
+  for (AnimalNumber a = 1; a <= n; ++a) own[a] = youngest[a] != 0;
+  for (const AnimalNumber animal : kept) own[animal] = 1;
+  LiveParentPlan plan;
+  plan.kept.assign(kept.begin(), kept.end());
+  std::sort(plan.kept.begin(), plan.kept.end());
+  // The place an animal with a known parent is read at; 0 for a founder.
+  const auto readAt = [&](AnimalNumber a) {
+    return pedigree.sire[a] == UnknownParent && pedigree.dam[a] == UnknownParent ? UnknownParent
+                                                                                : ReadAt(pedigree, a, own[a] != 0);
+  };
+  plan.lastUse.assign(static_cast<std::size_t>(n) + 1, 0);
+  ranges.Run(pool, [&](std::size_t, AnimalNumber first, AnimalNumber end) {
+    for (AnimalNumber a = end; a-- > first;) {
+      const AnimalNumber at = readAt(a);
+      RaiseTo(plan.lastUse[pedigree.sire[a]], at);
+      RaiseTo(plan.lastUse[pedigree.dam[a]], at);
+    }
+  });
+  plan.lastUse[UnknownParent] = 0;
+
+  // How many parents' last use falls at each place.
+  std::vector<AnimalNumber>& endingAt = youngest;  // taken over
+  std::fill(endingAt.begin(), endingAt.end(), 0);
+  for (AnimalNumber a = 1; a <= n; ++a)
+    if (plan.lastUse[a] != 0) ++endingAt[plan.lastUse[a]];
 
   // The live count after each block's parents are born, given up once it cannot fit.
-  const std::size_t budget = std::max(SmallestMatrixBudget, MatrixBytesPerAnimal * n);
-  std::size_t live = 0, most = 0, parents = 0;
+  // A block's dead give their slots back once the next block's are taken.
+  std::size_t live = 0, most = 0, parents = 0, dying = 0;
   for (AnimalNumber first = 1; first <= n;) {
     std::size_t inBlock = 0;
-    const AnimalNumber end = BlockEnd(pedigree, plan, first, inBlock);
+    const AnimalNumber end = BlockEnd(pedigree, plan.lastUse, first, inBlock);
     live += inBlock;
     parents += inBlock;
     most = std::max(most, live);
     if (!forced && MatrixBytes(most) > budget) return std::nullopt;
-    ParentsEndingIn(pedigree, plan, first, end, [&](AnimalNumber) { --live; });
+    live -= dying;
+    dying = 0;
+    for (AnimalNumber a = first; a < end; ++a) dying += endingAt[a];
     first = end;
   }
-  assert(live == 0);
+  assert(live == dying);
   // Some spare slots, so that the ring mostly finds the next one free.
   plan.slots = std::max<std::size_t>(1, most + most / 16);
   if (!forced && MatrixBytes(plan.slots) > budget) plan.slots = most;
   plan.cost = static_cast<double>(parents) * static_cast<double>(plan.slots) + n;
   if (!forced && plan.cost > WindowShareOfColumns * ColumnCost(pedigree)) return std::nullopt;
+
+  // The read order, by counting the animals read at each place: start[at], those read before.
+  std::vector<AnimalNumber>& start = youngest;
+  std::fill(start.begin(), start.end(), 0);
+  std::size_t read = 0;
+  for (AnimalNumber a = 1; a <= n; ++a)
+    if (const AnimalNumber at = readAt(a); at != UnknownParent) {
+      ++read;
+      if (at < n) ++start[at + 1];
+    }
+  for (AnimalNumber at = 1; at <= n; ++at) start[at] += start[at - 1];
+  plan.readOrder.resize(read);
+  for (AnimalNumber a = 1; a <= n; ++a)
+    if (const AnimalNumber at = readAt(a); at != UnknownParent) plan.readOrder[start[at]++] = a;
   return plan;
 }
 
@@ -167,134 +234,156 @@ void ComputeByLiveParents(const SortedPedigree& pedigree, const LiveParentPlan& 
   const std::size_t slots = plan.slots;
   WorkerPool alone(1);
   WorkerPool& pool = settings.pool != nullptr ? *settings.pool : alone;
-  // The block's rows are shared out in tiles, a range of older slots by a group of the
-  // block's parents: several tiles per thread, so that a slow thread holds up little of a
-  // block, each small enough for its rows to stay in the core's cache while it writes them
-  // back as columns. Ranges and groups are of slots aligned to whole 64-byte lines, so that
-  // no two tiles write the same line.
-  const bool shared = pool.Threads() > 1;
-  const std::size_t width = shared ? 256 : 512, groupSlots = shared ? 32 : MostBlockParents;
+
+  // The strips: slots 1 to `slots` in as many runs of whole lines as there are threads.
+  const std::size_t lines = (slots + RowAlignment) / RowAlignment;  // of slots 0 to `slots`
+  const std::size_t stripCount = std::min<std::size_t>(pool.Threads(), lines);
+  std::vector<SlotRange> strips(stripCount);
+  for (std::size_t t = 0; t < stripCount; ++t)
+    strips[t] = {std::max<std::size_t>(1, t * lines / stripCount * RowAlignment),
+                 std::min(slots + 1, (t + 1) * lines / stripCount * RowAlignment)};
+  const auto stripOf = [&](std::size_t slot) {
+    std::size_t t = std::min(stripCount - 1, slot / RowAlignment * stripCount / lines);
+    while (slot < strips[t].first) --t;
+    while (slot >= strips[t].end) ++t;
+    return t;
+  };
 
   LiveMatrix matrix(slots);
   std::vector<AnimalNumber> slotOf(static_cast<std::size_t>(n) + 1, 0);
-  std::vector<char> taken(slots + 1, 0);
+  std::vector<char> taken(slots + 1, 0), inRound(slots + 1, 0);
   taken[0] = 1;  // the unknown parent's
-  std::size_t ring = 0;
-  std::vector<Member> members;
-  // The members in the order of their slots; where each group starts there; the block's slots
-  // side by side, and where each group's start; the older slots' ranges.
-  std::vector<std::size_t> bySlot, groupStart, groupRuns;
-  std::vector<SlotRange> runs, ranges;
+  std::vector<std::size_t> cursor(stripCount);  // each strip's ring
+  for (std::size_t t = 0; t < stripCount; ++t) cursor[t] = strips[t].first;
+  std::size_t placed = 0;  // parents given slots so far: the next one's strip
+  // This block's parents and the block before's (in the order of the pedigree); the latter by
+  // strip, in the order of their slots; the older rows that take the latter's columns.
+  std::vector<Member> members, previous;
+  std::vector<std::vector<std::size_t>> previousIn(stripCount);
+  std::vector<std::size_t> older;
 
-  // Tile (range, group): the group's rows over the range, then their columns in the range's
-  // live rows. Beyond the tiles: a member's row over the block's slots.
-  const std::function<void(std::size_t, unsigned)> item = [&](std::size_t k, unsigned) {
-    const std::size_t groups = groupStart.size() - 1, tiles = ranges.size() * groups;
-    if (k < tiles) {
-      const SlotRange range = ranges[k / groups];
-      const std::size_t group = k % groups;
-      for (std::size_t i = groupStart[group]; i < groupStart[group + 1]; ++i) {
-        const Member& m = members[bySlot[i]];
-        double* __restrict row = matrix.Row(m.slot);
-        const double* __restrict viaSire = matrix.Row(m.sireSlot);
-        const double* __restrict viaDam = matrix.Row(m.damSlot);
-        for (std::size_t j = range.first; j < range.end; ++j) row[j] = 0.5 * (viaSire[j] + viaDam[j]);
-      }
-      // Eight older rows at a time: each line of a block row is read once and written down
-      // the eight rows.
-      for (std::size_t from = range.first; from < range.end; from += RowAlignment) {
-        double* older[RowAlignment];
-        std::size_t at[RowAlignment], count = 0;
-        for (std::size_t j = from; j < std::min(range.end, from + RowAlignment); ++j)
-          if (taken[j] != 0) older[count] = matrix.Row(j), at[count++] = j;
-        for (std::size_t r = groupRuns[group]; r < groupRuns[group + 1]; ++r)
-          for (std::size_t s = runs[r].first; s < runs[r].end; ++s) {
-            const double* row = matrix.Row(s);
-            for (std::size_t t = 0; t < count; ++t) older[t][s] = row[at[t]];
-          }
-      }
-      return;
-    }
-    const std::size_t index = k - tiles;
-    const Member& m = members[index];
-    double* __restrict row = matrix.Row(m.slot);
-    const double* viaSire = matrix.Row(m.sireSlot);
-    const double* viaDam = matrix.Row(m.damSlot);
-    // Both a(m, other) and the other's a(other, m) are the recursion on the younger of the
-    // two, taken one more step down to older rows; the matrix holding each value both ways,
-    // this row's are read off m's parents' rows alone.
-    for (std::size_t o = 0; o < members.size(); ++o) {
-      const Member& other = members[o];
-      if (o < index) {
-        row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaSire[other.damSlot]) +
-                                 0.5 * (viaDam[other.sireSlot] + viaDam[other.damSlot]));
-      } else if (o > index) {
-        row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaDam[other.sireSlot]) +
-                                 0.5 * (viaSire[other.damSlot] + viaDam[other.damSlot]));
+  const auto strip = [&](std::size_t t) {
+    const SlotRange range = strips[t];
+    const std::vector<std::size_t>& mine = previousIn[t];
+    // The block before's columns in the older rows: a(older, m) = a(m, older).
+    if (!mine.empty()) {
+      const double* from[MostBlockParents];
+      std::size_t at[MostBlockParents];
+      for (std::size_t k = 0; k < mine.size(); ++k) from[k] = matrix.Row(previous[mine[k]].slot), at[k] = previous[mine[k]].slot;
+      for (const std::size_t j : older) {
+        double* __restrict row = matrix.Row(j);
+        for (std::size_t k = 0; k < mine.size(); ++k) row[at[k]] = from[k][j];
       }
     }
-    row[m.slot] = m.sireSlot != 0 && m.damSlot != 0 ? 1.0 + 0.5 * viaSire[m.damSlot] : 1.0 + inbreeding[m.animal];
+    // Among the block before's parents: both a(m, o) and a(o, m) are the recursion on the
+    // younger of the two, taken one more step down to older rows, read off m's parents' rows.
+    for (std::size_t index = 0; index < previous.size() && !mine.empty(); ++index) {
+      const Member& m = previous[index];
+      double* __restrict row = matrix.Row(m.slot);
+      const double* viaSire = matrix.Row(m.sireSlot);
+      const double* viaDam = matrix.Row(m.damSlot);
+      for (const std::size_t o : mine) {
+        const Member& other = previous[o];
+        if (o < index) {
+          row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaSire[other.damSlot]) +
+                                   0.5 * (viaDam[other.sireSlot] + viaDam[other.damSlot]));
+        } else if (o > index) {
+          row[other.slot] = 0.5 * (0.5 * (viaSire[other.sireSlot] + viaDam[other.sireSlot]) +
+                                   0.5 * (viaSire[other.damSlot] + viaDam[other.damSlot]));
+        } else {
+          row[m.slot] = m.sireSlot != 0 && m.damSlot != 0 ? 1.0 + 0.5 * viaSire[m.damSlot] : 1.0 + inbreeding[m.animal];
+        }
+      }
+    }
+    // This block's rows over the strip (their entries at this block's own slots are made in
+    // the next round).
+    for (const Member& m : members) {
+      double* __restrict row = matrix.Row(m.slot);
+      const double* __restrict viaSire = matrix.Row(m.sireSlot);
+      const double* __restrict viaDam = matrix.Row(m.damSlot);
+      for (std::size_t j = range.first; j < range.end; ++j) row[j] = 0.5 * (viaSire[j] + viaDam[j]);
+    }
+  };
+  // A thread takes its own strip if it is left, else the next one left.
+  std::vector<std::atomic<bool>> claimed(stripCount);
+  const std::function<void(std::size_t, unsigned)> item = [&](std::size_t, unsigned thread) {
+    for (std::size_t k = 0; k < stripCount; ++k) {
+      const std::size_t t = (thread + k) % stripCount;
+      if (!claimed[t].exchange(true, std::memory_order_relaxed)) return strip(t);
+    }
   };
 
   double reported = 0;
-  for (AnimalNumber first = 1; first <= n;) {
+  std::size_t read = 0;  // the animals of the read order read so far
+  AnimalNumber previousFirst = 1, previousEnd = 1;
+  for (AnimalNumber first = 1;;) {
     if (settings.stop && settings.stop()) return;
     std::size_t inBlock = 0;
-    const AnimalNumber end = BlockEnd(pedigree, plan, first, inBlock);
+    const AnimalNumber end = first <= n ? BlockEnd(pedigree, plan.lastUse, first, inBlock) : first;
     members.clear();
     for (AnimalNumber a = first; a < end; ++a) {
       if (!IsParent(plan, a)) continue;
-      while (taken[ring] != 0) ring = ring == slots ? 0 : ring + 1;
-      taken[ring] = 1;
-      slotOf[a] = static_cast<AnimalNumber>(ring);
-      members.push_back({a, ring, slotOf[pedigree.sire[a]], slotOf[pedigree.dam[a]]});
+      std::size_t t = placed++ % stripCount, left = stripCount;
+      for (; left > 0; --left, t = t + 1 == stripCount ? 0 : t + 1) {
+        const SlotRange range = strips[t];
+        std::size_t slot = cursor[t], seen = 0;
+        for (; seen < range.end - range.first && taken[slot] != 0; ++seen) slot = slot + 1 == range.end ? range.first : slot + 1;
+        if (seen == range.end - range.first) continue;  // a full strip
+        taken[slot] = 1;
+        cursor[t] = slot;
+        slotOf[a] = static_cast<AnimalNumber>(slot);
+        break;
+      }
+      assert(left > 0);
+      members.push_back({a, slotOf[a], slotOf[pedigree.sire[a]], slotOf[pedigree.dam[a]]});
     }
     assert(members.size() == inBlock);
-    bySlot.resize(members.size());
-    std::iota(bySlot.begin(), bySlot.end(), std::size_t{0});
-    std::sort(bySlot.begin(), bySlot.end(), [&](std::size_t x, std::size_t y) { return members[x].slot < members[y].slot; });
-    groupStart.clear();
-    groupRuns.clear();
-    runs.clear();
-    ranges.clear();
-    std::size_t from = 1;  // the first older slot not yet in a range
-    for (std::size_t k = 0; k <= bySlot.size(); ++k) {
-      const std::size_t slot = k < bySlot.size() ? members[bySlot[k]].slot : slots + 1;
-      for (std::size_t at = from; at < slot;) {
-        const std::size_t end = std::min(slot, (at / width + 1) * width);
-        ranges.push_back({at, end});
-        at = end;
-      }
-      from = slot + 1;
-      if (k == bySlot.size()) break;
-      if (k == 0 || slot / groupSlots != members[bySlot[k - 1]].slot / groupSlots) {
-        groupStart.push_back(k);
-        groupRuns.push_back(runs.size());
-        runs.push_back({slot, slot + 1});
-      } else if (runs.back().end == slot) {
-        ++runs.back().end;
-      } else {
-        runs.push_back({slot, slot + 1});
-      }
-    }
-    groupStart.push_back(bySlot.size());
-    groupRuns.push_back(runs.size());
-    const std::size_t items = ranges.size() * (groupStart.size() - 1) + members.size();
-    if (shared && members.size() * slots >= SmallestSharedBlock) {
-      pool.Run(0, items, item);
+
+    // The older rows: live, neither of this block nor of the one before.
+    for (const Member& m : members) inRound[m.slot] = 1;
+    for (const Member& m : previous) inRound[m.slot] = 1;
+    older.clear();
+    for (std::size_t j = 1; j <= slots; ++j)
+      if (taken[j] != 0 && inRound[j] == 0) older.push_back(j);
+    for (const Member& m : members) inRound[m.slot] = 0;
+    for (const Member& m : previous) inRound[m.slot] = 0;
+
+    const std::size_t work = members.size() * slots + previous.size() * (older.size() + previous.size());
+    if (pool.Threads() > 1 && stripCount > 1 && work >= SmallestSharedBlock) {
+      for (std::atomic<bool>& c : claimed) c.store(false, std::memory_order_relaxed);
+      pool.Run(0, stripCount, item);
     } else {
-      for (std::size_t k = 0; k < items; ++k) item(k, 0);
+      for (std::size_t t = 0; t < stripCount; ++t) strip(t);
     }
-    for (AnimalNumber x = first; x < end; ++x)
-      if (pedigree.BothParentsKnown(x))
-        inbreeding[x] = 0.5 * matrix.Row(slotOf[pedigree.sire[x]])[slotOf[pedigree.dam[x]]];
-    if (watch) watch(LiveBlock{first, end, slotOf, matrix.Rows(), matrix.RowStride()});
-    ParentsEndingIn(pedigree, plan, first, end, [&](AnimalNumber parent) { taken[slotOf[parent]] = 0; });
+
+    if (previousEnd > previousFirst) {
+      // The block before is complete: the animals read there, then the parents whose last use
+      // it held give their slots back (each parent met twice gives it back twice).
+      const std::size_t readFrom = read;
+      for (; read < plan.readOrder.size() && ReadAt(pedigree, plan, plan.readOrder[read]) < previousEnd; ++read) {
+        const AnimalNumber x = plan.readOrder[read];
+        if (pedigree.BothParentsKnown(x))
+          inbreeding[x] = 0.5 * matrix.Row(slotOf[pedigree.sire[x]])[slotOf[pedigree.dam[x]]];
+      }
+      if (watch) watch(LiveBlock{previousFirst, previousEnd, slotOf, matrix.Rows(), matrix.RowStride()});
+      for (std::size_t k = readFrom; k < read; ++k)
+        for (const AnimalNumber parent : {pedigree.sire[plan.readOrder[k]], pedigree.dam[plan.readOrder[k]]})
+          if (parent != UnknownParent && plan.lastUse[parent] >= previousFirst && plan.lastUse[parent] < previousEnd)
+            taken[slotOf[parent]] = 0;
+      if (settings.progress && static_cast<double>(previousEnd - 1) >= reported + 0.01 * n) {
+        reported = static_cast<double>(previousEnd - 1);
+        settings.progress(reported / n);
+      }
+    }
+    if (first > n) break;
+    previous.swap(members);
+    for (std::vector<std::size_t>& in : previousIn) in.clear();
+    for (std::size_t k = 0; k < previous.size(); ++k) previousIn[stripOf(previous[k].slot)].push_back(k);
+    for (std::vector<std::size_t>& in : previousIn)
+      std::sort(in.begin(), in.end(), [&](std::size_t x, std::size_t y) { return previous[x].slot < previous[y].slot; });
+    previousFirst = first;
+    previousEnd = end;
     first = end;
-    if (settings.progress && static_cast<double>(first - 1) >= reported + 0.01 * n) {
-      reported = static_cast<double>(first - 1);
-      settings.progress(reported / n);
-    }
   }
 }
 
