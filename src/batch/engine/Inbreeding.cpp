@@ -60,6 +60,11 @@ constexpr std::size_t SmallestRoom = std::size_t{1} << 20;
 // room of their own that has one dense block for each thread. That is memory for speed on
 // those shapes alone: the large room's pages are touched only by the blocks that run in it.
 constexpr std::size_t LargeBytesPerParentAndThread = 32;
+// But never more than this many bytes an animal, whatever the threads: beyond a thread's share,
+// a dense pass runs in a band (SireColumns) that holds a value for each of the sires' ancestors
+// and for the parents a parent may lie behind its offspring, half to two thirds of the direct
+// pass's block on those shapes, so that more of them fit, and a block that fits no gap waits.
+constexpr std::size_t LargeBytesPerAnimal = 120;
 // Below this share of the room per thread, batches of more than four sires seldom fit (their
 // dense passes take 64 or 128 bytes a parent), and would only make the tasks coarser.
 constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
@@ -131,8 +136,10 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
                        ? settings.roomBytes
                        : std::max(SmallestRoom, std::min(RoomBytesPerParent * parentEntries,
                                                          RoomBytesPerAnimal * animalEntries - ParentBytesBesideRoom * parentEntries)));
-  WorkingRoom largeRoom(settings.roomBytes != 0 ? settings.roomBytes
-                                               : std::max(room.Capacity(), LargeBytesPerParentAndThread * pool.Threads() * parentEntries),
+  WorkingRoom largeRoom(settings.roomBytes != 0
+                            ? settings.roomBytes
+                            : std::max(room.Capacity(), std::min(LargeBytesPerParentAndThread * pool.Threads() * parentEntries,
+                                                                 LargeBytesPerAnimal * animalEntries)),
                         settings.largeRoomLimit);
   // Each thread's share of the rooms, taken before any batch runs: a batch larger than a
   // room enlarges it under its lock while other threads may be making their columns.

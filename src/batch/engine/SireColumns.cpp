@@ -10,6 +10,8 @@
 #include <cassert>
 #include <new>
 
+#include "batch/engine/SireColumnBands.h"
+
 namespace inbreed::batch {
 
 namespace {
@@ -386,7 +388,13 @@ void SireColumns::DenseRun(const SirePlan& plan, std::size_t first, std::size_t 
     for (const Offspring& child : plan.OffspringOf(k)) youngestMate = std::max(youngestMate, child.dam);
   }
   const std::size_t valueCount = static_cast<std::size_t>(std::max(youngest, youngestMate)) + 1;
-  RoomBlock block = Block(RoomBlock::Bytes<Values>(valueCount), true);
+  // A block beyond this thread's share of the room would keep other threads waiting: where
+  // parents lie close behind their offspring, the band holds what the pass needs in less.
+  const std::size_t directBytes = RoomBlock::Bytes<Values>(valueCount);
+  if (directBytes > (largeRefused_ ? ordinary_ : large_).shareBytes && valueCount > 2 * BandPlaces() &&
+      BandedRun<Groups>(plan, first, end, youngest, directBytes, inbreeding))
+    return;
+  RoomBlock block = Block(directBytes, true);
   Values* values = block.Carve<Values>(valueCount);
   std::uint8_t* touched = touched_.data();
   const std::uint8_t pass = pass_;

@@ -110,6 +110,14 @@ class SireColumns {
   void SparseForward(AnimalNumber oldest, const Columns<Groups>& columns, std::vector<double>& inbreeding);
   template <int Groups>
   void DenseRun(const SirePlan& plan, std::size_t first, std::size_t end, std::vector<double>& inbreeding);
+  // The dense pass in a band (SireColumnBands.h): false, with nothing written, where its block
+  // would take more than three quarters of the direct pass's `directBytes`.
+  template <int Groups>
+  bool BandedRun(const SirePlan& plan, std::size_t first, std::size_t end, AnimalNumber youngest,
+                 std::size_t directBytes, std::vector<double>& inbreeding);
+  // The places of the band's ring: a power of two beyond the farthest any parent lies behind
+  // its offspring, found at the first call.
+  std::size_t BandPlaces();
   void Settle(const Offspring& child, double f, std::vector<double>& inbreeding);
   // A block of the large room when `large` asks for it and that room could be had, else of
   // the ordinary one.
@@ -137,6 +145,7 @@ class SireColumns {
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
+  std::size_t bandPlaces_ = 0;
   bool metDense_ = false;      // this thread has run a dense pass
   bool largeRefused_ = false;  // the large room's memory could not be had
   // Wide batches left to go four sires at a time before the next is tried whole again.

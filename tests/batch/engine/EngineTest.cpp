@@ -342,6 +342,32 @@ TEST(BatchEngine, DenseBlocksBeyondAThreadsShareGiveTheSameBits) {
   EXPECT_GT(inbred, pedigree.Count() / 4);
 }
 
+// Where a thread's share of the room holds less than a dense block, the dense passes run in a
+// band as wide as a parent may lie behind its offspring (here some 600 parents of 6,000,
+// passed round a ring many times): the same bits as the direct passes, on any number of
+// threads, with batches of 16 sires, and with a room of about one block that each waits for.
+TEST(BatchEngine, DensePassesInABandGiveTheSameBits) {
+  const SortedPedigree pedigree = RandomMatingWindow(11, 8000, 800);
+  const std::vector<double> known(pedigree.Count() + 1, 0.0);
+  const std::vector<double> direct =
+      ComputeInbreeding(pedigree, known, {.pool = inbreed::testing::PoolOf(1), .method = InbreedingMethod::DenseColumns});
+  for (const unsigned threads : {1u, 2u, 7u})
+    for (const std::size_t roomBytes : {std::size_t{150'000}, std::size_t{400'000}})
+      for (const std::size_t sires : {0, 16}) {
+        const std::vector<double> banded =
+            ComputeInbreeding(pedigree, known,
+                              {.pool = inbreed::testing::PoolOf(threads), .method = InbreedingMethod::DenseColumns,
+                               .roomBytes = roomBytes, .siresPerBatch = sires});
+        EXPECT_EQ(std::memcmp(banded.data(), direct.data(), direct.size() * sizeof(double)), 0)
+            << threads << " threads, " << roomBytes << " bytes, " << sires << " sires";
+      }
+  const std::vector<double> chosen = ComputeInbreeding(
+      pedigree, known, {.pool = inbreed::testing::PoolOf(7), .method = InbreedingMethod::Chosen, .roomBytes = 150'000});
+  EXPECT_EQ(std::memcmp(chosen.data(), direct.data(), direct.size() * sizeof(double)), 0) << "chosen";
+  const std::vector<double> expected = ColumnByColumn(pedigree, known);
+  for (AnimalNumber i = 1; i <= pedigree.Count(); ++i) ASSERT_NEAR(direct[i], expected[i], 1e-12) << "animal " << i;
+}
+
 // A small population mating at random over many generations: `perGeneration` animals a
 // generation, each by a male and out of a female of the last two (animals alternate male and
 // female), the founders with given inbreeding; now and then a selfing, a sire on his own
