@@ -73,6 +73,13 @@ constexpr std::size_t SmallestWideShare = std::size_t{4} << 20;
 // memory: the batches keep their walks' steps instead (at 10^7 animals about a fifth less
 // processor time, for a few bytes per animal).
 constexpr std::size_t KeptStepsFromTableBytes = std::size_t{16} << 20;
+// Tables a little smaller still stay in the shared cache alone, but not beside what every
+// thread's batches bring there and the animals' inbreeding they write: from this size the
+// batches keep the steps of needed sets up to this many animals (at 10^6 animals with every
+// male a sire, 800,000 parents and 12.8 MB of tables, 98 % of the needed animals walked lie in
+// such sets). Those steps are taken out of the working room, so the memory bound holds.
+constexpr std::size_t StepsBesideTablesFromBytes = std::size_t{12} << 20;
+constexpr std::size_t StepsBesideTables = std::size_t{1} << 15;
 // How far past the first batch not yet taken a thread looks for one it can start: enough to
 // reach into the next round while the last batches of one run.
 constexpr std::size_t TaskWindowPerThread = 4;
@@ -132,10 +139,18 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   const std::size_t animalEntries = static_cast<std::size_t>(pedigree.Count()) + 1,
                     parentEntries = static_cast<std::size_t>(parents.Count()) + 1;
   assert(parentEntries <= animalEntries);
+  const std::size_t tableBytes = parentEntries * (sizeof(ParentPair) + sizeof(double));
+  const bool keepSteps = settings.keepWalkSteps.value_or(tableBytes > StepsBesideTablesFromBytes);
+  const bool beyondCaches = tableBytes > KeptStepsFromTableBytes;
+  const std::size_t keptSteps = !keepSteps    ? 0
+                                : beyondCaches ? SireColumns::KeptStepsFor(parents.Count())
+                                               : StepsBesideTables;
+  const std::size_t boundBytes = RoomBytesPerAnimal * animalEntries - ParentBytesBesideRoom * parentEntries;
+  const std::size_t stepBytes = beyondCaches ? 0 : pool.Threads() * SireColumns::KeptStepBytes(keptSteps);
   WorkingRoom room(settings.roomBytes != 0
                        ? settings.roomBytes
                        : std::max(SmallestRoom, std::min(RoomBytesPerParent * parentEntries,
-                                                         RoomBytesPerAnimal * animalEntries - ParentBytesBesideRoom * parentEntries)));
+                                                         boundBytes - std::min(boundBytes, stepBytes))));
   WorkingRoom largeRoom(settings.roomBytes != 0
                             ? settings.roomBytes
                             : std::max(room.Capacity(), std::min(LargeBytesPerParentAndThread * pool.Threads() * parentEntries,
@@ -145,15 +160,13 @@ std::vector<double> ComputeInbreeding(const SortedPedigree& pedigree, std::vecto
   // room enlarges it under its lock while other threads may be making their columns.
   const std::size_t threadShare = room.Capacity() / pool.Threads();
   const std::size_t largeShare = largeRoom.Capacity() / pool.Threads();
-  const bool keepSteps = settings.keepWalkSteps.value_or(
-      parentEntries * (sizeof(ParentPair) + sizeof(double)) > KeptStepsFromTableBytes);
   std::vector<std::unique_ptr<SireColumns>> columns(pool.Threads());
   std::vector<std::vector<AnimalNumber>> open(pool.Threads());
   auto columnsOf = [&](unsigned thread) -> SireColumns& {
     if (!columns[thread])
       columns[thread] = std::make_unique<SireColumns>(parents, parentInbreeding, parentVariance,
                                                       ColumnRoom{room, threadShare}, ColumnRoom{largeRoom, largeShare},
-                                                      keepSteps);
+                                                      keptSteps);
     return *columns[thread];
   };
   // True once the inbreeding of every ancestor of the sires plan.sire[first..end) is final,

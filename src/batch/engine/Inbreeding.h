@@ -42,8 +42,8 @@ struct InbreedingSettings {
   // the same values. Tests set it to force that.
   std::size_t largeRoomLimit = SIZE_MAX;
   // Whether the column batches keep their walks' steps rather than read the parents' tables
-  // again; unset: where those tables are larger than a share of the caches (millions of
-  // parents). The values are the same either way; tests force each.
+  // again; unset: where those tables are larger than a share of the caches (from about
+  // 750,000 parents). The values are the same either way; tests force each.
   std::optional<bool> keepWalkSteps{};
 };
 

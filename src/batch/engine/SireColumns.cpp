@@ -33,11 +33,12 @@ constexpr std::size_t SmallestDenseRange = 1 << 15;
 // are followed by this many taken four sires at a time before the next is tried whole.
 constexpr std::size_t WideSparseBytes = std::size_t{32} << 20;
 constexpr std::size_t WidePause = 8;
-// The walks' steps kept of the needed set, at most one for every this many parents (and this
-// few at least), and of the ancestors a quarter of that (a batch's ancestors are about a tenth
-// of its needed animals where steps pay): a batch whose set grows larger (a heavily used
-// sire's mates and ancestors in a large herd) reads the parents' tables again, so that the
-// steps take a byte or two per parent for each thread.
+// Where the parents' tables lie far beyond the caches, the walks' steps kept of the needed
+// set, at most one for every this many parents (and this few at least); of the ancestors a
+// quarter of the needed (a batch's ancestors are about a tenth of its needed animals where
+// steps pay): a batch whose set grows larger (a heavily used sire's mates and ancestors in a
+// large herd) reads the parents' tables again, so that the steps take a byte or two per parent
+// for each thread.
 constexpr std::size_t ParentsPerKeptStep = 16;
 constexpr std::size_t FewestKeptSteps = std::size_t{1} << 16;
 constexpr std::size_t NeededPerAncestorStep = 4;
@@ -67,6 +68,14 @@ bool VisitFetchingAhead(RankedSet& set, const ParentPair* pairs, const double* v
   });
 }
 }  // namespace
+
+std::size_t SireColumns::KeptStepsFor(AnimalNumber parentCount) {
+  return std::max(FewestKeptSteps, static_cast<std::size_t>(parentCount) / ParentsPerKeptStep);
+}
+
+std::size_t SireColumns::KeptStepBytes(std::size_t keptSteps) {
+  return keptSteps * sizeof(ParentPair) + keptSteps / NeededPerAncestorStep * sizeof(AncestorStep);
+}
 
 // The passes are built for any x86-64, for one with a popcount instruction (a rank in one
 // instruction rather than a library call) and for one with AVX2 as well (four doubles in one
@@ -109,13 +118,13 @@ struct SireColumnPasses {
 
 SireColumns::SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
                          const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large,
-                         bool keepSteps)
+                         std::size_t keptSteps)
     : parents_(parents),
       parentInbreeding_(parentInbreeding),
       parentVariance_(parentVariance),
       ordinary_(ordinary),
       large_(large),
-      mostSteps_(keepSteps ? std::max(FewestKeptSteps, static_cast<std::size_t>(parents.Count()) / ParentsPerKeptStep) : 0),
+      mostSteps_(keptSteps),
       ancestors_(parents.Count() + 1),
       needed_(parents.Count() + 1) {}
 
@@ -230,7 +239,7 @@ bool SireColumns::SparseSteps(const SirePlan& plan, std::size_t first, std::size
   neededSteps_.clear();
   VisitFetchingAhead(needed_, pairs, nullptr, [&](AnimalNumber animal) {
     const ParentPair pair = pairs[animal];
-    if (neededSteps_.size() < mostSteps_) neededSteps_.push_back({animal, pair});
+    if (neededSteps_.size() < mostSteps_) neededSteps_.push_back(pair);
     if (pair.sire >= oldest) {
       needed_.Add(pair.sire);
       reach = std::max(reach, animal - pair.sire);
@@ -308,11 +317,14 @@ void SireColumns::EachAncestorStep(Step step) {
 template <class Row>
 void SireColumns::EachNeededRow(Row row) const {
   const std::size_t count = needed_.Count();
+  std::size_t r = 0;
   if (neededSteps_.size() == count) {
-    for (std::size_t r = 0; r < count; ++r) row(r, neededSteps_[count - 1 - r].animal, neededSteps_[count - 1 - r].pair);
+    needed_.VisitAscending([&](AnimalNumber animal) {
+      row(r, animal, neededSteps_[count - 1 - r]);
+      ++r;
+    });
     return;
   }
-  std::size_t r = 0;
   needed_.VisitAscending([&](AnimalNumber animal) { row(r++, animal, parents_.parents[animal]); });
 }
 

@@ -52,14 +52,20 @@ class SireColumns {
   // taken from the `large` room, sparse ones from the `ordinary` room, or from the large one
   // where they exceed this thread's share of the ordinary room once dense passes have run, or
   // four shares before; where the large room's memory cannot be had, everything from the
-  // ordinary one. Both may be the same room. `keepSteps`: the walks that close the sets keep each member's parents (and
-  // an ancestor's variance) in the order they went, and the steps over the values read them
-  // in turn rather than jump across the parents' tables again: worth its memory where those
-  // tables lie far beyond the caches, and for needed sets of up to one member in 16 parents
-  // and ancestors of a quarter of that (a larger set reads the tables).
+  // ordinary one. Both may be the same room. `keptSteps`: the walks that close the sets keep
+  // each member's parents (and an ancestor's variance) in the order they went, and the steps
+  // over the values read them in turn rather than jump across the parents' tables again, for
+  // needed sets of up to `keptSteps` members and ancestors of a quarter of that (a larger set
+  // reads the tables); 0 keeps none.
   SireColumns(const ParentPedigree& parents, std::vector<double>& parentInbreeding,
               const std::vector<double>& parentVariance, ColumnRoom ordinary, ColumnRoom large,
-              bool keepSteps = false);
+              std::size_t keptSteps = 0);
+
+  // The steps worth keeping where the parents' tables lie far beyond the caches: one for every
+  // 16 parents, 65,536 at least.
+  static std::size_t KeptStepsFor(AnimalNumber parentCount);
+  // The most memory one thread's kept steps take.
+  static std::size_t KeptStepBytes(std::size_t keptSteps);
 
   // Computes the inbreeding of the offspring of plan.sire[first..end) (at most WidestBatch
   // sires) into `inbreeding` (by animal) and into the parent inbreeding (for offspring that
@@ -136,12 +142,10 @@ class SireColumns {
     ParentPair pair;
     double variance;
   };
-  struct NeededStep {
-    AnimalNumber animal;
-    ParentPair pair;
-  };
   std::vector<AncestorStep> ancestorSteps_;
-  std::vector<NeededStep> neededSteps_;
+  // A needed animal's parents only: the walk of the set, from the core's own caches, gives the
+  // animal.
+  std::vector<ParentPair> neededSteps_;
   // Which parents the current dense pass has reached, made at the first dense batch.
   std::vector<std::uint8_t> touched_;
   std::uint8_t pass_ = 0;
