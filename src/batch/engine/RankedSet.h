@@ -58,21 +58,25 @@ class RankedSet {
     return true;
   }
 
-  // The largest member below `number`, or 0 where there is none (0, the unknown parent, is
-  // never a member).
-  std::uint32_t Below(std::uint32_t number) const {
-    if (number == 0 || highest_ < lowest_) return 0;
+  // The largest member in [floor, number), or 0 where there is none (0, the unknown parent,
+  // is never a member); the search reads the summary words from `number` down to `floor`.
+  std::uint32_t Below(std::uint32_t number, std::uint32_t floor = 0) const {
+    floor = std::max(floor, lowest_);
+    if (number <= floor) return 0;
     std::uint32_t w = number >> 6;
-    if (const std::uint64_t word = words_[w] & ((std::uint64_t{1} << (number & 63)) - 1); word != 0)
-      return w * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(word));
-    std::uint32_t s = w >> 6;
-    std::uint64_t bits = summary_[s] & ((std::uint64_t{1} << (w & 63)) - 1);
-    while (bits == 0) {
-      if (s <= lowest_ >> 12) return 0;
-      bits = summary_[--s];
+    std::uint64_t word = words_[w] & ((std::uint64_t{1} << (number & 63)) - 1);
+    if (word == 0) {
+      std::uint32_t s = w >> 6;
+      std::uint64_t bits = summary_[s] & ((std::uint64_t{1} << (w & 63)) - 1);
+      while (bits == 0) {
+        if (s <= floor >> 12) return 0;
+        bits = summary_[--s];
+      }
+      w = s * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(bits));
+      word = words_[w];
     }
-    w = s * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(bits));
-    return w * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(words_[w]));
+    const std::uint32_t member = w * 64 + 63 - static_cast<std::uint32_t>(std::countl_zero(word));
+    return member >= floor ? member : 0;
   }
 
   std::uint32_t Count() const { return count_; }

@@ -48,21 +48,29 @@ constexpr std::size_t NeededPerAncestorStep = 4;
 constexpr int MembersAhead = 16;
 
 // As set.VisitDescending(visit), with the parents' entries (and, given, the variances) of
-// the members MembersAhead further on fetched into the cache. Members added behind the
-// fetching are visited all the same, only without their entries fetched ahead.
+// the members up to MembersAhead further on fetched into the cache, as far as the set holds
+// them within FetchSpan numbers of the last one fetched: members added behind the fetching
+// (the walk adds each member's parents) are visited all the same, only without their entries
+// fetched ahead, and where the set has none near yet (a walk starts with a few members), the
+// next visit looks again.
+constexpr AnimalNumber FetchSpan = AnimalNumber{1} << 14;
 template <class Visit>
 bool VisitFetchingAhead(RankedSet& set, const ParentPair* pairs, const double* variances, Visit visit) {
-  AnimalNumber ahead = UINT32_MAX;  // the last member fetched; 0 once there is none further
-  const auto fetch = [&](AnimalNumber animal) {
-    __builtin_prefetch(pairs + animal);
-    if (variances != nullptr) __builtin_prefetch(variances + animal);
-  };
+  AnimalNumber ahead = UINT32_MAX;  // the last member fetched
+  int lead = 0;                     // members fetched beyond the one visited, about
   return set.VisitDescending([&](AnimalNumber animal) {
     if (ahead >= animal) {
       ahead = animal;
-      for (int k = 0; k < MembersAhead && ahead != 0; ++k) fetch(ahead = set.Below(ahead));
-    } else if (ahead != 0) {
-      fetch(ahead = set.Below(ahead));
+      lead = 0;
+    } else if (lead > 0) {
+      --lead;
+    }
+    for (; lead < MembersAhead; ++lead) {
+      const AnimalNumber next = set.Below(ahead, ahead > FetchSpan ? ahead - FetchSpan : 0);
+      if (next == 0) break;
+      ahead = next;
+      __builtin_prefetch(pairs + ahead);
+      if (variances != nullptr) __builtin_prefetch(variances + ahead);
     }
     return visit(animal);
   });

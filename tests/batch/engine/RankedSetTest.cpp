@@ -13,7 +13,7 @@
 namespace inbreed::batch {
 namespace {
 
-TEST(RankedSet, BelowFindsTheLargestMemberUnderEveryNumber) {
+TEST(RankedSet, BelowFindsTheLargestMemberUnderEveryNumberDownToAFloor) {
   constexpr std::uint32_t Bound = 300'000;
   std::mt19937 random(7);
   RankedSet set(Bound);
@@ -29,8 +29,12 @@ TEST(RankedSet, BelowFindsTheLargestMemberUnderEveryNumber) {
   for (const std::uint32_t m : members) set.Add(m);
   for (std::uint32_t n = 0; n < Bound; ++n) {
     const auto next = members.lower_bound(n);
-    const std::uint32_t expected = next == members.begin() ? 0 : *std::prev(next);
-    ASSERT_EQ(set.Below(n), expected) << n;
+    const std::uint32_t below = next == members.begin() ? 0 : *std::prev(next);
+    ASSERT_EQ(set.Below(n), below) << n;
+    for (const std::uint32_t reach : {1u, 70u, 5'000u, 70'000u}) {
+      const std::uint32_t floor = n > reach ? n - reach : 0;
+      ASSERT_EQ(set.Below(n, floor), below >= floor ? below : 0) << n << " down to " << floor;
+    }
   }
   set.Clear();
   EXPECT_EQ(set.Below(Bound - 1), 0u);
